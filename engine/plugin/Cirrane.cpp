@@ -1,0 +1,224 @@
+#include "engine/plugin/Cirrane.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "engine/buffers/ChannelRouting.h"
+#include "engine/convolution/BufProcessObjSmooth2.h"
+#include "engine/convolution/CirraneConvolver.h"
+#include "engine/convolution/FixedBufferObj.h"
+#include "engine/hrtf/HRTF.h"
+#include "engine/hrtf/ResampleBuffer.h"
+#include "engine/plugin/CreateCirrane.h"
+#include "engine/plugin/HeadModel.h"
+#include "engine/plugin/ResourceLocator.h"
+
+namespace
+{
+constexpr int kLatencyDirect = Cirrane::kBlockLength;          // the convolvers' block
+constexpr int kLatencyShortBlocks = 2 * Cirrane::kBlockLength;  // plus the short-block adapter
+constexpr int kUnitVersion = 0x50009;
+
+int FourCC(const char (&code)[5])
+{
+    return (code[0] << 24) | (code[1] << 16) | (code[2] << 8) | code[3];
+}
+
+struct ParamSetup
+{
+    const char* name;
+    const char* unit;
+    double defaultValue, min, max, step;
+};
+
+constexpr ParamSetup kParams[] = {
+    {"Azimuth", " ", 0.0, -180.0, 180.0, 0.1},
+    {"Elevation", " ", 0.0, -90.0, 40.0, 0.1},
+    {"SourceWidth", " ", 1.0, 1.0, 90.0, 0.1},
+    {"Gain", "dB", 0.0, -12.0, 12.0, 0.1},
+};
+}
+
+Cirrane::Cirrane(const PlatformContext& platform)
+    : IEffectBase(kNumParams, "1-2-0 2-2-0", 1, "OV Cirrane", "", "Ovrenta", kUnitVersion, FourCC("z0de"),
+                  FourCC("Ovta"), kLatencyDirect, false, ApiKind::kAax)
+{
+    FftConvolver6::InitFft();
+    for (int i = 0; i < kNumParams - 1; ++i)
+    {
+        const ParamSetup& p = kParams[i];
+        ParamAt(i)->SetupDouble(p.name, p.unit, "", p.defaultValue, p.min, p.max, p.step, 1.0);
+        ParamAt(i)->ChangeShape(1.0);
+    }
+    // Starts at the default Gain's linear value, so an instance never told
+    // about Gain is audible rather than silent.
+    mGainSmoother = std::make_unique<ParamSmoother>(10, ParamAt(kGain)->GainFromDecibels(), 0.999);
+    mAzimuthSmoother = std::make_unique<ParamSmoother>(10, 0.0, 0.0);
+    mElevationSmoother = std::make_unique<ParamSmoother>(10, 0.0, 0.0);
+    mWidthSmoother = std::make_unique<ParamSmoother>(10, 0.0, 0.0);
+
+    mResourceFolder = LocateResourceFolder(platform.resourceSearchPath);
+    mHrtf = LoadHrtfSet(mResourceFolder.c_str());
+    for (auto& pair : mEarProcessors)
+        pair = std::make_unique<BufProcessObjSmooth2>(new CirraneConvolver(kBlockLength, true, true, false),
+                                                      new CirraneConvolver(kBlockLength, true, true, false),
+                                                      kBlockLength);
+    mFixedBuffer = std::make_unique<FixedBufferObj>(kBlockLength);
+
+    FillPresets("-", 1);
+    LabelChannels();
+}
+
+Cirrane::~Cirrane() = default;
+
+void Cirrane::ParameterChanged(int index)
+{
+    std::lock_guard lock(Mutex());
+    switch (index)
+    {
+    case kAzimuth: mAzimuthSmoother->SetTarget(-ParamAt(kAzimuth)->Value()); break;
+    case kElevation: mElevationSmoother->SetTarget(-ParamAt(kElevation)->Value()); break;
+    case kSourceWidth: mWidthSmoother->SetTarget(ParamAt(kSourceWidth)->Value()); break;
+    case kGain: mGainSmoother->SetTarget(ParamAt(kGain)->GainFromDecibels()); break;
+    default: return;
+    }
+    SyncEditorControl(index);
+}
+
+void Cirrane::SyncEditorControl(int index)
+{
+    if (IEditorView* editor = Editor())
+        editor->UpdateParameterDisplay(index, ParamAt(index)->Value(), false);
+}
+
+void Cirrane::ResetProcessing()
+{
+    std::lock_guard lock(Mutex());
+    mRestarter.Arm();
+    // Longer warm-up at higher rates, where the responses are longer.
+    const int bufferSize = static_cast<int>(std::ceil(SampleRate() / 44100.0) * kBlockLength);
+    for (auto& pair : mEarProcessors)
+    {
+        pair->Reset();
+        pair->Reset(bufferSize);
+    }
+    mAzimuthSmoother->ResetTo(-ParamAt(kAzimuth)->Value());
+    mElevationSmoother->ResetTo(-ParamAt(kElevation)->Value());
+    mWidthSmoother->ResetTo(ParamAt(kSourceWidth)->Value());
+    mFixedBuffer->Reset();
+    ChangeLatency(BlockSize() < kBlockLength ? kLatencyShortBlocks : kLatencyDirect);
+}
+
+void Cirrane::ResampleResponse(SampleBuf& buffer)
+{
+    ResampleBuffer(buffer, true, mHrtf->DataSampleRate(), SampleRate());
+}
+
+void Cirrane::RenderEar(int ear, double delay)
+{
+    if (mHrtf->BuildResponse(mResponse, ear, kBlockLength, mSmoothedElevation, mEarDataAzimuth, delay))
+    {
+        ResampleResponse(mResponse);
+        mEarProcessors[ear]->SetResponseCopy(mResponse);
+    }
+    SampleBuf& out = mOuts[static_cast<size_t>(ear)];
+    mEarProcessors[ear]->Process(mMono.Data(), out.Size() > 0 ? out.Data() : nullptr, mIns[0].Size());
+}
+
+void Cirrane::ProcessBlock(double** inputs, double** outputs, int nFrames)
+{
+    CheckTransportStart();
+    MarkDuplicateSideChains(nFrames);
+
+    GatherChannels(*this, inputs, outputs, nFrames, mIns, mSideIns, mOuts);
+    if (mIns.empty() || mOuts.empty())
+        return;
+
+    if (!TransportPlaying())
+    {
+        mRestarter.Arm();
+        for (size_t i = 0; i < mOuts.size(); ++i)
+            ClearSamples(outputs[i], nFrames);
+        return;
+    }
+
+    mRestarter.Apply(mIns);
+
+    const bool shortBlocks = nFrames < kBlockLength;
+    if (shortBlocks)
+    {
+        mFixedBuffer->PushInput(mIns);
+        if (!mFixedBuffer->PullInput(mIns))
+        {
+            mFixedBuffer->PullOutput(mOuts, nFrames);
+            ScatterChannels(mOuts, outputs, mOuts[0].Size());
+            return;
+        }
+        mFixedBuffer->PrepareOutput(mOuts);
+    }
+    else
+    {
+        // An ear whose convolvers are still in their leading silence leaves its
+        // channel as it is: silence, never the stale contents of the output buffer.
+        for (SampleBuf& out : mOuts)
+            ClearSamples(out);
+    }
+
+    mAzimuthSmoother->Step();
+    mElevationSmoother->Step();
+    mWidthSmoother->Step();
+    mSmoothedAzimuth = mAzimuthSmoother->Value();
+    mSmoothedElevation = mElevationSmoother->Value();
+    mSmoothedWidth = mWidthSmoother->Value();
+
+    const EarDelays delays = ComputeEarDelays(mSmoothedAzimuth, mSmoothedElevation, mSmoothedWidth);
+    mEarDataAzimuth = delays.dataAzimuth;
+
+    if (mIns.size() == 2)
+        DownmixToMono(mMono, mIns[0], mIns[1]);
+    else
+        mMono.CopyFrom(mIns[0]);
+
+    if (mMono.Size() > 0)
+    {
+        for (int ear = 0; ear < 2 && ear < static_cast<int>(mOuts.size()); ++ear)
+            RenderEar(ear, ear == 0 ? delays.t0 : delays.t1);
+    }
+
+    // Responses are stored at the data rate; resampling to a higher rate spreads
+    // the same energy over more samples.
+    const double rateScale = mHrtf->DataSampleRate() / SampleRate();
+    const int length = mOuts[0].Size();
+    for (SampleBuf& out : mOuts)
+    {
+        ScaleSamples(out, rateScale);
+        for (int i = 0; i < length && i < out.Size(); ++i)
+            out[i] *= 2.0;
+    }
+
+    double* left = mOuts[0].Data();
+    double* right = mOuts.size() == 2 ? mOuts[1].Data() : nullptr;
+    for (int i = 0; i < length; ++i)
+    {
+        mGainSmoother->Step();
+        mSmoothedGain = mGainSmoother->Value();
+        left[i] *= mSmoothedGain;
+        if (right)
+            right[i] *= mSmoothedGain;
+    }
+
+    if (shortBlocks)
+    {
+        mFixedBuffer->PushOutput(mOuts);
+        mFixedBuffer->PullOutput(mOuts, nFrames);
+    }
+    ScatterChannels(mOuts, outputs, nFrames);
+}
+
+std::unique_ptr<IEffectBase> CreateCirrane(const PlatformContext& platform)
+{
+    // Created on first use, destroyed at exit; never two constructions at once.
+    static std::recursive_mutex factoryLock;
+    std::lock_guard lock(factoryLock);
+    return std::make_unique<Cirrane>(platform);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/buffers/BufferHelpers.h"
+#include "engine/buffers/ChannelList.h"
+#include "engine/plugin/ParamSmoother.h"
+#include "engine/plugin/SecureRestarter.h"
+#include "framework/IEffectBase.h"
+
+class BufProcessObjSmooth2;
+class FixedBufferObj;
+class HRTF;
+struct PlatformContext;
+
+// The plug-in class: four user parameters, one crossfading convolver pair per
+// ear, the measured HRTF set and the short-block adapter. The base drives it
+// through ProcessBlock, ResetProcessing and ParameterChanged.
+class Cirrane : public IEffectBase
+{
+public:
+    enum Param
+    {
+        kAzimuth = 0,
+        kElevation,
+        kSourceWidth,
+        kGain,
+        kNumParams = 5  // the fifth slot is never set up
+    };
+
+    static constexpr int kBlockLength = 1024;  // convolver block and short-block adapter size
+
+    explicit Cirrane(const PlatformContext& platform);
+    ~Cirrane() override;
+
+    // Audio thread, with the base's mutex held.
+    void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
+    // Any thread; takes the base's mutex.
+    void ResetProcessing() override;
+    void ParameterChanged(int index) override;
+
+    // The folder the HRTF set was read from (empty when none was found).
+    const std::string& ResourceFolder() const { return mResourceFolder; }
+    const HRTF& HrtfSet() const { return *mHrtf; }
+
+private:
+    void SyncEditorControl(int index);
+    void ResampleResponse(SampleBuf& buffer);
+    void RenderEar(int ear, double delay);
+
+    SecureRestarter mRestarter;
+    double mSmoothedAzimuth = 0.0;    // negated Azimuth
+    double mSmoothedElevation = 0.0;  // negated Elevation = data elevation
+    double mSmoothedWidth = 0.0;
+    double mSmoothedGain = 0.0;  // linear
+    std::unique_ptr<ParamSmoother> mGainSmoother;
+    std::unique_ptr<ParamSmoother> mAzimuthSmoother;
+    std::unique_ptr<ParamSmoother> mElevationSmoother;
+    std::unique_ptr<ParamSmoother> mWidthSmoother;
+    std::unique_ptr<BufProcessObjSmooth2> mEarProcessors[2];
+    std::unique_ptr<HRTF> mHrtf;
+    std::unique_ptr<FixedBufferObj> mFixedBuffer;
+    std::string mResourceFolder;
+    double mEarDataAzimuth = 0.0;  // data azimuth of the current block, degrees
+
+    // Per-block working buffers, reused so steady processing allocates nothing.
+    ChannelList mIns;
+    ChannelList mSideIns;
+    ChannelList mOuts;
+    SampleBuf mMono;
+    SampleBuf mResponse;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/buffers/BufferHelpers.h"
+#include "engine/buffers/ChannelList.h"
+
+// Fades in the first host block after a processing restart with the rising
+// half of a Hann window spread over that block's first half. Audio thread.
+class SecureRestarter
+{
+public:
+    virtual ~SecureRestarter() = default;
+
+    void Arm() { mArmed = true; }
+    bool Armed() const { return mArmed; }
+    void Apply(ChannelList& channels);
+
+private:
+    bool mArmed = true;
+    int mWindowLength = -1;
+    SampleBuf mWindow;  // cached window of mWindowLength samples
+};
