@@ -1,0 +1,226 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/BypassDelay.h"
+#include "framework/ChannelConfig.h"
+#include "framework/ChannelRecords.h"
+#include "framework/HostKind.h"
+#include "framework/IEditorView.h"
+#include "framework/IParam.h"
+#include "framework/ITransportSource.h"
+#include "framework/PresetSlot.h"
+#include "framework/RecursiveMutex.h"
+#include "framework/StateBuffer.h"
+#include "framework/TransportInfo.h"
+
+// Host-neutral core of a plug-in: identity, parameters, channel records through
+// which host buffers reach ProcessBlock, processing settings, bypass, saved
+// state, presets, host identification and the editor. A host adapter derives
+// from it and drives it; the plug-in class overrides the three hooks.
+//
+// Threads: the render call (audio thread), host parameter and state calls (host
+// threads) and the editor (user-interface thread) are serialised by Mutex().
+// The dispatch operations expect the caller to hold it for the whole block.
+class IEffectBase
+{
+public:
+    static constexpr int kMaxNameLength = 127;
+
+    // Four-character codes as MakeFourCC gives them. channels: "I-O-S" layouts.
+    IEffectBase(int nParams, const char* channels, int nPresets, const char* effectName,
+                const char* productName, const char* mfrName, int vendorVersion, uint32_t uniqueId,
+                uint32_t mfrId, int latency, bool doesMidi, ApiKind api);
+    IEffectBase(const IEffectBase&) = delete;
+    IEffectBase& operator=(const IEffectBase&) = delete;
+    // Deletes the editor first.
+    virtual ~IEffectBase();
+
+    // ---- Hooks -------------------------------------------------------------
+    // Prepares processing for the current sample rate and block size. Default:
+    // takes and releases the mutex.
+    virtual void ResetProcessing();
+    // Parameter index has a new value; runs with the mutex held. Default: takes
+    // and releases the mutex.
+    virtual void ParameterChanged(int index);
+    // Audio thread, mutex held. inputs/outputs are the slot arrays; a slot may be
+    // read only when InputConnected/OutputConnected says so. Default: output i
+    // copies input i, or is silent beyond the inputs.
+    virtual void ProcessBlock(double** inputs, double** outputs, int nFrames);
+
+    // ---- Queries -----------------------------------------------------------
+    IParam* ParamAt(int index);
+    const IParam* ParamAt(int index) const;
+    int ParamCount() const { return static_cast<int>(mParams.size()); }
+    double SampleRate() const { return mSampleRate; }
+    int BlockSize() const { return mBlockSize; }
+    int LatencyFrames() const { return mLatency; }
+    // Record counts: these only shrink, when a host announces fewer channels.
+    int NInChannels() const { return mNumInputs; }
+    int NOutChannels() const { return mNumOutputs; }
+    int NSideChainInputs() const { return mSideChainInputs; }
+    bool InputConnected(int i) const;
+    bool OutputConnected(int i) const;
+    // The slot arrays keep their construction sizes (largest layout).
+    int InputSlotCount() const { return static_cast<int>(mInputSlots.size()); }
+    int OutputSlotCount() const { return static_cast<int>(mOutputSlots.size()); }
+    double* InputSlot(int i) const;
+    double* OutputSlot(int i) const;
+    const std::vector<ChannelConfig>& ChannelConfigs() const { return mChannelConfigs; }
+    const BypassDelay* Bypass() const { return mBypassDelay.get(); }
+
+    const char* EffectName() const { return mEffectName.c_str(); }
+    const char* ProductName() const { return mProductName.c_str(); }
+    const char* ManufacturerName() const { return mManufacturerName.c_str(); }
+    uint32_t UniqueId() const { return mUniqueId; }
+    uint32_t ManufacturerId() const { return mManufacturerId; }
+    // major << 16 | minor << 8 | revision
+    int VendorVersion() const { return mVendorVersion; }
+    bool DoesMidi() const { return mDoesMidi; }
+
+    RecursiveMutex& Mutex() { return mMutex; }
+
+    // ---- Settings (not locked: the caller serialises them) -----------------
+    // Stores the rate; the caller calls ResetProcessing afterwards.
+    void ChangeSampleRate(double rate) { mSampleRate = rate; }
+    // A new size resizes and clears every channel's scratch; the same size keeps it.
+    void ChangeBlockSize(int n);
+    // Also restarts the bypass delay at the new length.
+    virtual void ChangeLatency(int n);
+    // Caps the side-chain input count (an interface that carries fewer).
+    void LimitSideChainInputs(int maxInputs);
+
+    // ---- Processing dispatch: once per host block, mutex held, in this order ----
+    // Cuts the channel lists to what the host announces; they never grow back.
+    void ApplyHostChannelCounts(int inputs, int outputs, int sideChain);
+    // Ranges are clipped to the lists. An unconnected channel's slot points at its scratch.
+    void MarkInputsConnected(int first, int count, bool connected);
+    void MarkOutputsConnected(int first, int count, bool connected);
+    // hostInputs holds one buffer per connected channel of the range, in order;
+    // a null buffer reads as silence.
+    void BindInputs(int first, int count, const float* const* hostInputs, int frames);
+    void BindInputs(int first, int count, const double* const* hostInputs, int frames);
+    void BindOutputs(int first, int count, float* const* hostOutputs);
+    void BindOutputs(int first, int count, double* const* hostOutputs);
+    // ProcessBlock, then the connected outputs back to the host's buffers.
+    // Frames beyond BlockSize() are not processed: the host receives silence there.
+    void RunProcessBlock(int frames);
+    // The bypass path: the inputs through the bypass delay (or straight when the
+    // latency is 0), then to the host's buffers.
+    void PassThroughBlock(int frames);
+    // Host adapters call this once during construction, after marking the channels
+    // connected: a delay of LatencyFrames() over the channel lists, when there are inputs.
+    void CreateBypassDelay();
+
+    // ---- Parameter flow ----------------------------------------------------
+    // The editor's change: under the mutex, set, SendHostEdit, ParameterChanged.
+    // An index out of range or a non-finite position is ignored.
+    void SetParameterFromGUI(int index, double normalized);
+    // The host's change (automation, host controls, echo of SendHostEdit): under
+    // the mutex, set, tell the editor, ParameterChanged. Ignored like the above.
+    void SetParameterFromHost(int index, double normalized);
+    // Implemented by the adapter: a user gesture begins / moves / ends. Default: nothing.
+    virtual void BeginHostEdit(int index);
+    virtual void SendHostEdit(int index, double normalized);
+    virtual void EndHostEdit(int index);
+    // Implemented by the adapter: push a value the host did not originate (after
+    // a state restore) back to the host. Called without the mutex. Default: nothing.
+    virtual void InformHostOfParamChange(int index, double normalized);
+    // Takes ownership. Under the mutex: shows every parameter, prepares the back
+    // buffer, stores the editor (replacing an earlier one). Null is ignored.
+    virtual void AttachEditor(std::unique_ptr<IEditorView> editor);
+    IEditorView* Editor() { return mEditor.get(); }
+    // Shows every plain value on the editor; the editor is called without the mutex.
+    virtual void RefreshEditorValues();
+    // Implemented by the adapter. Default: nothing.
+    virtual void ResizeEditor(int width, int height);
+
+    // ---- State and presets -------------------------------------------------
+    // Default: SerializeParams.
+    virtual bool SaveState(StateBuffer& state);
+    // Default: UnserializeParams. Position after the last value read, or -1 when short.
+    virtual int LoadState(const StateBuffer& state, int startPos);
+    // True when the values from startPos (counted in doubles) match the current
+    // ones to 1e-5 in single precision; fewer values than parameters never match.
+    virtual bool StateEquals(const StateBuffer& data, int startPos);
+    // Under the mutex: every value as a little-endian double, in index order.
+    bool SerializeParams(StateBuffer& state);
+    // Under the mutex: values clamped into range (a non-finite one is skipped),
+    // then ParameterChanged for every parameter.
+    int UnserializeParams(const StateBuffer& state, int startPos);
+    // A host restoring its stored chunk: LoadState at 0, each parameter's
+    // position pushed back through InformHostOfParamChange, editor refreshed.
+    int RestoreStateFromHost(const StateBuffer& state);
+    // Fills count uninitialised slots with the current state under name ("Empty" when null).
+    void FillPresets(const char* name, int count);
+    int PresetCount() const { return static_cast<int>(mPresets.size()); }
+    const PresetSlot* PresetAt(int i) const;
+
+    // ---- Host and transport ------------------------------------------------
+    void SetHost(const char* name, int version);
+    HostKind HostType() const { return mHost; }
+    int HostVersion() const { return mHostVersion; }
+    ApiKind ApiType() const { return mApi; }
+    // Implemented by the adapter: fills what the host supplies, returns true.
+    // Default: asks the transport source when one is set, else leaves the presets
+    // and returns true.
+    virtual bool FillTimeInfo(TransportInfo& info);
+    // For an adapter that wraps an instance instead of deriving from it. Not
+    // owned; null removes it. Set it before processing starts.
+    void SetTransportSource(ITransportSource* source) { mTransportSource = source; }
+    // Audio thread, mutex held: ResetProcessing when the transport has just started.
+    void CheckTransportStart();
+    // Audio thread: flags side-chain inputs that merely repeat a main input (one host only).
+    void MarkDuplicateSideChains(int frames);
+    // Audio thread: whether the host transport runs.
+    bool TransportPlaying();
+    // Bus labels "main input", "sc input", "output" (every interface but the first).
+    void LabelChannels();
+    const std::vector<std::string>& InputBusLabels() const { return mInputBusLabels; }
+    const std::vector<std::string>& OutputBusLabels() const { return mOutputBusLabels; }
+
+private:
+    template <typename Sample>
+    void BindInputsFrom(int first, int count, const Sample* const* hostInputs, int frames);
+    void BindOutputsTo(int first, int count, float* const* floatOutputs, double* const* doubleOutputs);
+    void ConvertOutputs(int frames);
+    int FramesInScratch(int frames) const;
+
+    // First member, so destroyed last: the editor, deleted before it, may still take it.
+    RecursiveMutex mMutex;
+    std::vector<ChannelConfig> mChannelConfigs;
+    std::string mEffectName;
+    std::string mProductName;
+    std::string mManufacturerName;
+    uint32_t mUniqueId;
+    uint32_t mManufacturerId;
+    int mVendorVersion;
+    ApiKind mApi;
+    HostKind mHost = HostKind::kUninitialized;
+    int mHostVersion = 0;
+    bool mDoesMidi;
+    double mSampleRate = 44100.0;
+    int mBlockSize = 0;
+    int mLatency;
+    std::unique_ptr<BypassDelay> mBypassDelay;
+    int mSideChainInputs = 0;
+    std::unique_ptr<IEditorView> mEditor;
+    std::vector<IParam> mParams;
+    std::vector<PresetSlot> mPresets;
+    // Sized at construction and never resized: the records point into them.
+    std::vector<double*> mInputSlots;
+    std::vector<double*> mOutputSlots;
+    std::vector<std::string> mInputBusLabels;
+    std::vector<std::string> mOutputBusLabels;
+    // Records beyond mNumInputs / mNumOutputs were cut by the host and are kept
+    // only so that the audio thread never frees memory.
+    std::vector<InputChannel> mInputChannels;
+    std::vector<OutputChannel> mOutputChannels;
+    int mNumInputs = 0;
+    int mNumOutputs = 0;
+    bool mTransportWasPlaying = false;
+    ITransportSource* mTransportSource = nullptr;
+};

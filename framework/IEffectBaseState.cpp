@@ -1,0 +1,107 @@
+// Saved state and presets of IEffectBase: the parameter values as consecutive
+// little-endian doubles in index order, nothing else.
+#include "framework/IEffectBase.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "framework/TextLimits.h"
+
+bool IEffectBase::SaveState(StateBuffer& state)
+{
+    return SerializeParams(state);
+}
+
+int IEffectBase::LoadState(const StateBuffer& state, int startPos)
+{
+    return UnserializeParams(state, startPos);
+}
+
+bool IEffectBase::SerializeParams(StateBuffer& state)
+{
+    std::lock_guard lock(mMutex);
+    for (const IParam& param : mParams)
+        if (!state.PutDouble(param.Value()) || state.Size() == 0)
+            return false;
+    return true;
+}
+
+int IEffectBase::UnserializeParams(const StateBuffer& state, int startPos)
+{
+    std::lock_guard lock(mMutex);
+    int pos = startPos;
+    for (IParam& param : mParams)
+    {
+        if (pos < 0)
+            break;
+        double v = 0.0;
+        pos = state.GetDouble(&v, pos);
+        if (pos < 0)
+            v = 0.0;
+        // A NaN or infinity from a damaged chunk must not reach the engine.
+        if (std::isfinite(v))
+            param.SetValue(v < param.Min() ? param.Min() : std::fmin(v, param.Max()));
+    }
+    for (int i = 0; i < ParamCount(); ++i)
+        ParameterChanged(i);
+    return pos;
+}
+
+bool IEffectBase::StateEquals(const StateBuffer& data, int startPos)
+{
+    if (startPos < 0)
+        return false;
+    std::lock_guard lock(mMutex);
+    long long pos = static_cast<long long>(startPos) * 8;
+    for (const IParam& param : mParams)
+    {
+        double stored = 0.0;
+        if (pos > data.Size() || data.GetDouble(&stored, static_cast<int>(pos)) < 0)
+            return false;
+        pos += 8;
+        const float a = static_cast<float>(param.Value());
+        const float b = static_cast<float>(stored);
+        if (!(std::fabs(a - b) < 0.00001f))
+            return false;
+    }
+    return true;
+}
+
+int IEffectBase::RestoreStateFromHost(const StateBuffer& state)
+{
+    const int result = LoadState(state, 0);
+    for (int i = 0; i < ParamCount(); ++i)
+    {
+        double normalized;
+        {
+            std::lock_guard lock(mMutex);
+            normalized = mParams[static_cast<size_t>(i)].ToNormalized();
+        }
+        // Outside the mutex: a host that answers on another thread must not deadlock on it.
+        InformHostOfParamChange(i, normalized);
+    }
+    RefreshEditorValues();
+    return result;
+}
+
+void IEffectBase::FillPresets(const char* name, int count)
+{
+    for (int k = 0; k < count; ++k)
+    {
+        for (PresetSlot& slot : mPresets)
+        {
+            if (slot.initialized)
+                continue;
+            slot.initialized = true;
+            slot.name = name ? CopyLimited(name, PresetSlot::kMaxNameLength) : "Empty";
+            slot.state.Clear();
+            SaveState(slot.state);
+            break;
+        }
+    }
+}
+
+const PresetSlot* IEffectBase::PresetAt(int i) const
+{
+    return i >= 0 && i < PresetCount() ? &mPresets[static_cast<size_t>(i)] : nullptr;
+}

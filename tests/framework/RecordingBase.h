@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "framework/IEffectBase.h"
+#include "framework/MakeFourCC.h"
+
+// A plug-in base constructed and set up the way the binaural plug-in sets up its
+// own (five slots, the fifth left alone), which records every hook call.
+class RecordingBase : public IEffectBase
+{
+public:
+    explicit RecordingBase(const char* channels = "1-2-0 2-2-0", int latency = 1024, int nPresets = 1,
+                           ApiKind api = ApiKind::kAax)
+        : IEffectBase(5, channels, nPresets, "OV Cirrane", "", "Ovrenta", 0x50009, MakeFourCC("z0de"),
+                      MakeFourCC("Ovta"), latency, false, api)
+    {
+        struct Setup
+        {
+            const char* name;
+            const char* unit;
+            double defaultValue, min, max;
+        };
+        const Setup setups[] = {{"Azimuth", " ", 0, -180, 180},
+                                {"Elevation", " ", 0, -90, 40},
+                                {"SourceWidth", " ", 1, 1, 90},
+                                {"Gain", "dB", 0, -12, 12}};
+        for (int i = 0; i < 4; ++i)
+        {
+            const Setup& s = setups[i];
+            ParamAt(i)->SetupDouble(s.name, s.unit, "", s.defaultValue, s.min, s.max, 0.1, 1.0);
+            ParamAt(i)->ChangeShape(1.0);
+        }
+    }
+
+    void ResetProcessing() override { events.push_back("reset"); }
+    void ParameterChanged(int index) override { events.push_back("changed " + std::to_string(index)); }
+    void SendHostEdit(int index, double normalized) override
+    {
+        events.push_back("send " + std::to_string(index) + " " + std::to_string(normalized));
+    }
+    void InformHostOfParamChange(int index, double normalized) override
+    {
+        events.push_back("inform " + std::to_string(index) + " " + std::to_string(normalized));
+    }
+    bool FillTimeInfo(TransportInfo& info) override
+    {
+        info.playing = playing;
+        return true;
+    }
+
+    int Count(const std::string& prefix) const
+    {
+        int n = 0;
+        for (const std::string& e : events)
+            n += e.rfind(prefix, 0) == 0 ? 1 : 0;
+        return n;
+    }
+
+    std::vector<std::string> events;
+    bool playing = false;
+};

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "tests/framework/RecordingBase.h"
+
+namespace
+{
+// Encodes the chunk byte by byte, independently of the code under test.
+StateBuffer Chunk(const std::vector<double>& values)
+{
+    StateBuffer chunk;
+    for (double v : values)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        for (int i = 0; i < 8; ++i)
+        {
+            const uint8_t byte = static_cast<uint8_t>(bits >> (8 * i));
+            chunk.PutBytes(&byte, 1);
+        }
+    }
+    return chunk;
+}
+
+std::vector<double> Values(const IEffectBase& base)
+{
+    std::vector<double> v;
+    for (int i = 0; i < base.ParamCount(); ++i)
+        v.push_back(base.ParamAt(i)->Value());
+    return v;
+}
+
+std::vector<uint8_t> Bytes(const StateBuffer& b)
+{
+    return std::vector<uint8_t>(b.Data(), b.Data() + b.Size());
+}
+}
+
+TEST(State, DefaultChunkIsFortyLittleEndianBytes)
+{
+    RecordingBase base;
+    StateBuffer state;
+    ASSERT_TRUE(base.SaveState(state));
+    ASSERT_EQ(state.Size(), 40);
+    std::vector<uint8_t> expected(40, 0);
+    expected[22] = 0xF0; // 1.0 = 0x3FF0000000000000, highest byte last
+    expected[23] = 0x3F;
+    EXPECT_EQ(Bytes(state), expected);
+
+    base.ParamAt(0)->SetValue(-12.5); // 0xC029000000000000
+    state.Clear();
+    base.SaveState(state);
+    EXPECT_EQ(state.Data()[6], 0x29);
+    EXPECT_EQ(state.Data()[7], 0xC0);
+    EXPECT_EQ(Bytes(state), Bytes(Chunk({-12.5, 0, 1, 0, 0})));
+}
+
+TEST(State, SavedStateReloadsToTheSameValues)
+{
+    RecordingBase base;
+    const std::vector<double> set = {-179.25, 33.3, 45.5, -6.0, 0.0};
+    for (int i = 0; i < 4; ++i)
+        base.ParamAt(i)->SetValue(set[static_cast<size_t>(i)]);
+    StateBuffer saved;
+    base.SaveState(saved);
+
+    RecordingBase other;
+    EXPECT_EQ(other.LoadState(saved, 0), 40);
+    EXPECT_EQ(Values(other), set);
+    EXPECT_TRUE(other.StateEquals(saved, 0));
+    StateBuffer again;
+    other.SaveState(again);
+    EXPECT_EQ(Bytes(again), Bytes(saved));
+}
+
+// Short and long chunks: what is read, what defaults, what is kept, what is returned.
+TEST(State, ChunksOfOtherLengths)
+{
+    const struct
+    {
+        std::vector<double> chunk;
+        int result;
+        std::vector<double> after;
+    } cases[] = {
+        // Elevation and Azimuth read; SourceWidth gets 0 clamped to 1; Gain and slot 5 kept.
+        {{10, 20}, -1, {10, 20, 1, 3, 0.7}},
+        {{10, 20, 30, 4}, -1, {10, 20, 30, 4, 0}},
+        {{10, 20, 30, 4, 0.5}, 40, {10, 20, 30, 4, 0.5}},
+        {{10, 20, 30, 4, 0.5, 99}, 40, {10, 20, 30, 4, 0.5}},
+        // Clamped into range.
+        {{500, -1000, 0.5, 13, 2}, 40, {180, -90, 1, 12, 1}},
+    };
+    for (const auto& c : cases)
+    {
+        RecordingBase base;
+        base.ParamAt(3)->SetValue(3.0);
+        base.ParamAt(4)->SetValue(0.7);
+        EXPECT_EQ(base.LoadState(Chunk(c.chunk), 0), c.result) << c.chunk.size();
+        EXPECT_EQ(Values(base), c.after) << c.chunk.size();
+        EXPECT_EQ(base.events, std::vector<std::string>({"changed 0", "changed 1", "changed 2", "changed 3",
+                                                         "changed 4"}))
+            << c.chunk.size();
+    }
+}
+
+TEST(State, NonFiniteValuesInAChunkAreSkipped)
+{
+    RecordingBase base;
+    base.ParamAt(1)->SetValue(-30.0);
+    base.ParamAt(3)->SetValue(6.0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(base.LoadState(Chunk({90, nan, 2, -inf, 0.25}), 0), 40);
+    EXPECT_EQ(Values(base), std::vector<double>({90, -30, 2, 6, 0.25}));
+    EXPECT_EQ(base.Count("changed"), 5);
+}
+
+TEST(State, StateEquals)
+{
+    RecordingBase base;
+    base.ParamAt(3)->SetValue(-6.0);
+    const struct
+    {
+        std::vector<double> chunk;
+        int startPos;
+        bool equal;
+    } cases[] = {
+        {{0, 0, 1, -6, 0}, 0, true},
+        {{0, 0, 1, -6.000001, 0}, 0, true},
+        {{0, 0, 1, -6.001, 0}, 0, false},
+        {{0, 0, 1, -6}, 0, false},
+        {{0, 0, 1, -6, 0, 42}, 0, true},
+        {{42, 0, 0, 1, -6, 0}, 1, true},
+        {{42, 0, 0, 1, -6}, 1, false},
+        {{0, 0, 1, std::numeric_limits<double>::quiet_NaN(), 0}, 0, false},
+        {{0, 0, 1, -6, 0}, -1, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(base.StateEquals(Chunk(c.chunk), c.startPos), c.equal)
+            << c.chunk.size() << " values from " << c.startPos;
+}
+
+TEST(State, FillPresets)
+{
+    RecordingBase one;
+    ASSERT_EQ(one.PresetCount(), 1);
+    EXPECT_FALSE(one.PresetAt(0)->initialized);
+    EXPECT_EQ(one.PresetAt(0)->name, "empty");
+    one.FillPresets("-", 2);
+    EXPECT_TRUE(one.PresetAt(0)->initialized);
+    EXPECT_EQ(one.PresetAt(0)->name, "-");
+    EXPECT_EQ(Bytes(one.PresetAt(0)->state), Bytes(Chunk({0, 0, 1, 0, 0})));
+    EXPECT_EQ(one.PresetAt(1), nullptr);
+
+    RecordingBase three("1-2-0 2-2-0", 1024, 3);
+    three.FillPresets("a", 2);
+    three.ParamAt(0)->SetValue(90.0);
+    three.FillPresets(nullptr, 5);
+    EXPECT_EQ(three.PresetAt(1)->name, "a");
+    EXPECT_EQ(three.PresetAt(2)->name, "Empty");
+    EXPECT_EQ(Bytes(three.PresetAt(2)->state), Bytes(Chunk({90, 0, 1, 0, 0})));
+}
+
+TEST(StateBuffer, ReadsBeyondTheEndFail)
+{
+    StateBuffer b;
+    ASSERT_TRUE(b.PutDouble(2.0));
+    double v = 7.0;
+    EXPECT_EQ(b.GetDouble(&v, 1), -1);
+    EXPECT_EQ(v, 7.0);
+    EXPECT_EQ(b.GetDouble(&v, -8), -1);
+    EXPECT_EQ(b.GetDouble(&v, 0), 8);
+    EXPECT_EQ(v, 2.0);
+    EXPECT_FALSE(b.PutBytes(nullptr, 4));
+    EXPECT_FALSE(b.PutBytes(&v, -1));
+    EXPECT_EQ(b.Size(), 8);
+}
