@@ -1,0 +1,58 @@
+#include "tools/cirrane/InfoCommand.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "engine/hrtf/Hrtf.h"
+#include "engine/plugin/Cirrane.h"
+#include "engine/plugin/CreateCirrane.h"
+#include "tools/cirrane/ResourceFolder.h"
+
+namespace
+{
+void PrintInfo(const std::string& hrtfFolder, const std::string& argv0)
+{
+    PlatformContext platform;
+    platform.resourceSearchPath = hrtfFolder.empty() ? FindResourceFolder(argv0.c_str()) : hrtfFolder;
+    std::unique_ptr<IEffectBase> plug = CreateCirrane(platform);
+    const auto& cirrane = static_cast<const Cirrane&>(*plug);
+
+    std::printf("%s %d.%d.%d by %s\n", plug->EffectName(), plug->VendorVersion() >> 16,
+                (plug->VendorVersion() >> 8) & 0xff, plug->VendorVersion() & 0xff, plug->ManufacturerName());
+    std::printf("Parameters:\n");
+    for (int i = 0; i < Cirrane::kNumParams - 1; ++i)
+    {
+        const IParam& p = *plug->ParamAt(i);
+        char value[32], low[32], high[32];
+        p.FormatValue(p.Default(), false, value, false);
+        p.FormatValue(p.Min(), false, low, false);
+        p.FormatValue(p.Max(), false, high, false);
+        const std::string unit = p.UnitText();
+        const bool degrees = i <= Cirrane::kElevation;
+        std::printf("  %d %-12s %8s to %-8s default %-6s %s\n", i + 1, p.NameText(), low, high, value,
+                    degrees ? "degrees" : unit == " " ? "" : unit.c_str());
+    }
+    std::printf("Latency: %d frames with blocks of %d frames or more, %d with shorter blocks\n",
+                Cirrane::kBlockLength, Cirrane::kBlockLength, 2 * Cirrane::kBlockLength);
+
+    const HRTF& set = cirrane.HrtfSet();
+    if (cirrane.ResourceFolder().empty())
+    {
+        std::printf("HRTF set: none found (the output is the input without direction)\n");
+        return;
+    }
+    std::printf("HRTF set: %s, %d measured directions (azimuths 0 to 180, mirrored for the left half)\n",
+                cirrane.ResourceFolder().c_str(), set.MeasuredDirections());
+    for (int e = 0; e < kHrtfElevations; ++e)
+        std::printf("  elevation %3d: %3d directions\n", HrtfElevationOfIndex(e), set.MeasuredDirections(e));
+}
+}
+
+void RegisterInfoCommand(CLI::App& app, CommandContext& context)
+{
+    auto hrtf = std::make_shared<std::string>();
+    CLI::App* cmd = app.add_subcommand("info", "Show the plug-in's parameters, latency and HRTF coverage");
+    cmd->add_option("--hrtf", *hrtf, "HRTF data folder (default: the shipped one)");
+    cmd->callback([hrtf, &context] { PrintInfo(*hrtf, context.argv0); });
+}

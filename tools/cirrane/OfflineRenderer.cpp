@@ -1,0 +1,160 @@
+#include "tools/cirrane/OfflineRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "framework/IEffectBase.h"
+#include "framework/ITransportSource.h"
+
+namespace
+{
+constexpr int kOutputs = 2;
+
+// A playing transport at the position of the block being rendered.
+class PlayingTransport : public ITransportSource
+{
+public:
+    bool FillTransport(TransportInfo& info) override
+    {
+        info.playing = true;
+        info.samplePosition = static_cast<double>(mPosition);
+        info.tempo = 120.0;
+        info.numerator = 4;
+        info.denominator = 4;
+        return true;
+    }
+    int64_t mPosition = 0;
+};
+
+int ParamIndexOf(AutomationEvent::Target target)
+{
+    switch (target)
+    {
+    case AutomationEvent::Target::kAzimuth: return 0;
+    case AutomationEvent::Target::kElevation: return 1;
+    case AutomationEvent::Target::kWidth: return 2;
+    case AutomationEvent::Target::kGain: return 3;
+    case AutomationEvent::Target::kBypass: break;
+    }
+    return -1;
+}
+}
+
+void OfflineRenderer::SetFromHost(int index, double plainValue)
+{
+    mPlug.SetParameterFromHost(index, mPlug.ParamAt(index)->ToNormalized(plainValue));
+}
+
+void OfflineRenderer::Prepare(const RenderSettings& settings, int inputChannels, int sampleRate)
+{
+    mSettings = settings;
+    mInputChannels = std::clamp(inputChannels, 1, 2);
+    mSampleRate = sampleRate;
+    mBypassed = settings.bypass;
+
+    std::lock_guard lock(mPlug.Mutex());
+    mPlug.MarkInputsConnected(0, mPlug.NInChannels(), true);
+    mPlug.MarkOutputsConnected(0, mPlug.NOutChannels(), true);
+    mPlug.CreateBypassDelay();
+    mPlug.ChangeBlockSize(settings.blockSize);
+    mPlug.ChangeSampleRate(sampleRate);
+    mPlug.ResetProcessing();
+    mLatency = mPlug.LatencyFrames();
+
+    if (settings.haveState)
+    {
+        StateBuffer state;
+        state.PutBytes(settings.state.data(), static_cast<int>(settings.state.size()));
+        mPlug.RestoreStateFromHost(state);
+    }
+    const std::optional<double>* options[] = {&settings.azimuth, &settings.elevation, &settings.width,
+                                              &settings.gain};
+    for (int i = 0; i < 4; ++i)
+        if (options[i]->has_value())
+            SetFromHost(i, **options[i]);
+    // Hosts announce every parameter once when a project loads.
+    for (int i = 0; i < 4; ++i)
+        mPlug.SetParameterFromHost(i, mPlug.ParamAt(i)->ToNormalized());
+
+    StateBuffer saved;
+    mPlug.SerializeParams(saved);
+    mSavedState.assign(saved.Data(), saved.Data() + saved.Size());
+}
+
+void OfflineRenderer::ApplyEvent(const AutomationEvent& event)
+{
+    if (event.target == AutomationEvent::Target::kBypass)
+        mBypassed = event.value != 0.0;
+    else
+        SetFromHost(ParamIndexOf(event.target), event.value);
+}
+
+void OfflineRenderer::RunBlock(const double* const* in, double* const* out, int frames)
+{
+    std::lock_guard lock(mPlug.Mutex());
+    mPlug.ApplyHostChannelCounts(mInputChannels, kOutputs, 0);
+    mPlug.BindInputs(0, mInputChannels, in, frames);
+    mPlug.BindOutputs(0, kOutputs, out);
+    if (mBypassed)
+        mPlug.PassThroughBlock(frames);
+    else
+        mPlug.RunProcessBlock(frames);
+}
+
+AudioData OfflineRenderer::Render(const AudioData& input, const RenderProgress& progress)
+{
+    const int n = mSettings.blockSize;
+    const int64_t inputFrames = input.Frames();
+    const int64_t total = inputFrames + mLatency;
+    const int64_t skip = mSettings.raw ? 0 : mLatency;
+
+    AudioData output;
+    output.sampleRate = input.sampleRate;
+    output.channels.assign(kOutputs, std::vector<double>(static_cast<size_t>(inputFrames), 0.0));
+
+    PlayingTransport transport;
+    mPlug.SetTransportSource(&transport);
+
+    std::vector<std::vector<double>> inBlock(static_cast<size_t>(mInputChannels), std::vector<double>(n));
+    std::vector<std::vector<double>> outBlock(kOutputs, std::vector<double>(n));
+    const double* inPtrs[2] = {inBlock[0].data(), mInputChannels > 1 ? inBlock[1].data() : nullptr};
+    double* outPtrs[2] = {outBlock[0].data(), outBlock[1].data()};
+
+    size_t nextEvent = 0;
+    for (int64_t s = 0; s < total; s += n)
+    {
+        while (nextEvent < mSettings.automation.size() && mSettings.automation[nextEvent].frame < s + n)
+            ApplyEvent(mSettings.automation[nextEvent++]);
+        if (mSettings.orbitSeconds)
+        {
+            const double turn = 360.0 * static_cast<double>(s) / (mSampleRate * *mSettings.orbitSeconds);
+            SetFromHost(0, std::fmod(turn + 180.0, 360.0) - 180.0);
+        }
+        for (int c = 0; c < mInputChannels; ++c)
+        {
+            const std::vector<double>& src = input.channels[static_cast<size_t>(c)];
+            for (int i = 0; i < n; ++i)
+            {
+                const int64_t f = s + i;
+                inBlock[static_cast<size_t>(c)][static_cast<size_t>(i)] =
+                    f < inputFrames ? src[static_cast<size_t>(f)] : 0.0;
+            }
+        }
+        transport.mPosition = s;
+        RunBlock(inPtrs, outPtrs, n);
+
+        for (int c = 0; c < kOutputs; ++c)
+            for (int i = 0; i < n; ++i)
+            {
+                const int64_t f = s + i - skip;
+                if (f >= 0 && f < inputFrames)
+                    output.channels[static_cast<size_t>(c)][static_cast<size_t>(f)] =
+                        outBlock[static_cast<size_t>(c)][static_cast<size_t>(i)];
+            }
+        if (progress)
+            progress(std::min(s + n, total), total);
+    }
+    mPlug.SetTransportSource(nullptr);
+    return output;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/cirrane/AudioFile.h"
+#include "tools/cirrane/AutomationCsv.h"
+
+class IEffectBase;
+class StateBuffer;
+
+// What one offline render does, in the units a user types.
+struct RenderSettings
+{
+    std::optional<double> azimuth, elevation, width, gain;  // plain values; unset = keep
+    int blockSize = 512;                                    // frames per call, 1 to 8192
+    std::vector<AutomationEvent> automation;
+    std::optional<double> orbitSeconds;  // one turn around the head in this time
+    bool bypass = false;                 // start bypassed
+    bool raw = false;                    // keep the latency at the start of the output
+    std::vector<uint8_t> state;          // a saved chunk to load first; empty = none
+    bool haveState = false;
+};
+
+// Progress callback: frames done, frames in all.
+using RenderProgress = std::function<void(int64_t, int64_t)>;
+
+// Plays a host's role for one instance over a whole file: announces the
+// channels, block size and rate, loads the state, applies the parameter
+// options and automation through the host-update path, and reports a playing
+// transport. Returns the stereo output, latency-compensated unless raw.
+class OfflineRenderer
+{
+public:
+    explicit OfflineRenderer(IEffectBase& plug) : mPlug(plug) {}
+
+    // Steps before the first block; after it, SavedState() holds the chunk.
+    void Prepare(const RenderSettings& settings, int inputChannels, int sampleRate);
+    AudioData Render(const AudioData& input, const RenderProgress& progress = {});
+
+    int Latency() const { return mLatency; }
+    const std::vector<uint8_t>& SavedState() const { return mSavedState; }
+
+private:
+    void SetFromHost(int index, double plainValue);
+    void ApplyEvent(const AutomationEvent& event);
+    void RunBlock(const double* const* in, double* const* out, int frames);
+
+    IEffectBase& mPlug;
+    RenderSettings mSettings;
+    int mInputChannels = 1;
+    int mSampleRate = 44100;
+    int mLatency = 0;
+    bool mBypassed = false;
+    std::vector<uint8_t> mSavedState;
+};

@@ -1,0 +1,254 @@
+#include "tools/cirrane/RenderCommand.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "engine/plugin/CreateCirrane.h"
+#include "framework/IEffectBase.h"
+#include "tools/cirrane/AtomicFile.h"
+#include "tools/cirrane/HrtfImport.h"
+#include "tools/cirrane/OfflineRenderer.h"
+#include "tools/cirrane/ResourceFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+struct RenderOptions
+{
+    std::string in, out;
+    std::optional<double> azimuth, elevation, width, gain, orbit;
+    int block = 512;
+    std::string automation, hrtf, state, saveState;
+    bool bypass = false, raw = false, quiet = false;
+    std::string format = "f32";
+};
+
+// Thrown for bad input; main turns it into one line on stderr and exit code 2.
+struct BadInput
+{
+    std::string message;
+};
+
+void CheckRange(const char* name, const std::optional<double>& value, double min, double max)
+{
+    if (!value)
+        return;
+    if (!std::isfinite(*value) || *value < min || *value > max)
+    {
+        std::ostringstream msg;
+        msg << name << " " << *value << " is outside " << min << " to " << max;
+        throw BadInput{msg.str()};
+    }
+}
+
+bool SamePath(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec))
+        return fs::equivalent(a, b, ec);
+    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw BadInput{"cannot read state file '" + path + "'"};
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A data folder converted from a SOFA file for the length of one render.
+class TemporaryDataFolder
+{
+public:
+    explicit TemporaryDataFolder(const std::string& sofaPath)
+    {
+        std::string pattern = (fs::temp_directory_path() / "cirrane-hrtf-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw BadInput{"cannot create a temporary folder for the converted HRTF set"};
+        mParent = pattern;
+        mFolder = (fs::path(mParent) / "set").string();
+        ImportSummary summary;
+        std::string error;
+        if (!ImportSofaFile(sofaPath, mFolder, summary, error))
+        {
+            Remove();
+            throw BadInput{error};
+        }
+    }
+    ~TemporaryDataFolder() { Remove(); }
+    const std::string& Folder() const { return mFolder; }
+
+private:
+    void Remove()
+    {
+        std::error_code ec;
+        fs::remove_all(mParent, ec);
+    }
+    std::string mParent, mFolder;
+};
+
+class ProgressBar
+{
+public:
+    ProgressBar(bool enabled, int sampleRate) : mEnabled(enabled), mRate(sampleRate) {}
+
+    void Update(int64_t done, int64_t total)
+    {
+        if (!mEnabled)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (done < total && now - mLastDraw < std::chrono::milliseconds(100))
+            return;
+        mLastDraw = now;
+        const double elapsed = std::chrono::duration<double>(now - mStart).count();
+        const double fraction = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
+        const double speed = elapsed > 0 ? static_cast<double>(done) / mRate / elapsed : 0.0;
+        constexpr int kWidth = 30;
+        const int filled = static_cast<int>(fraction * kWidth);
+        std::fprintf(stderr, "\r[%-*s] %3d%%  %6.1f s  %6.1fx real time", kWidth, std::string(filled, '#').c_str(),
+                     static_cast<int>(fraction * 100.0), elapsed, speed);
+        if (done >= total)
+            std::fputc('\n', stderr);
+    }
+
+private:
+    bool mEnabled;
+    double mRate;
+    std::chrono::steady_clock::time_point mStart = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point mLastDraw{};
+};
+
+SampleFormat ParseFormat(const std::string& name)
+{
+    if (name == "f32")
+        return SampleFormat::kFloat32;
+    if (name == "s16")
+        return SampleFormat::kPcm16;
+    if (name == "s24")
+        return SampleFormat::kPcm24;
+    throw BadInput{"--format " + name + " is not one of f32, s16, s24"};
+}
+
+void Render(const RenderOptions& o, const std::string& argv0)
+{
+    CheckRange("--azimuth", o.azimuth, -180.0, 180.0);
+    CheckRange("--elevation", o.elevation, -90.0, 40.0);
+    CheckRange("--width", o.width, 1.0, 90.0);
+    CheckRange("--gain", o.gain, -12.0, 12.0);
+    if (o.block < 1 || o.block > 8192)
+        throw BadInput{"--block " + std::to_string(o.block) + " is outside 1 to 8192"};
+    if (o.orbit && !(std::isfinite(*o.orbit) && *o.orbit > 0.0))
+        throw BadInput{"--orbit takes a positive number of seconds"};
+    const SampleFormat format = ParseFormat(o.format);
+    if (SamePath(o.in, o.out))
+        throw BadInput{"OUT must not be the input file '" + o.in + "'"};
+
+    std::string error;
+    AudioData input;
+    if (!ReadAudioFile(o.in, input, error))
+        throw BadInput{error};
+    if (input.channels.size() > 2)
+        throw BadInput{"'" + o.in + "' has " + std::to_string(input.channels.size()) +
+                       " channels; mono or stereo only"};
+    if (input.sampleRate < 8000 || input.sampleRate > 384000)
+        throw BadInput{"'" + o.in + "' has a sample rate of " + std::to_string(input.sampleRate) +
+                       " Hz; 8000 to 384000 Hz only"};
+
+    RenderSettings settings;
+    settings.azimuth = o.azimuth;
+    settings.elevation = o.elevation;
+    settings.width = o.width;
+    settings.gain = o.gain;
+    settings.blockSize = o.block;
+    settings.orbitSeconds = o.orbit;
+    settings.bypass = o.bypass;
+    settings.raw = o.raw;
+    if (!o.automation.empty() && !LoadAutomationCsv(o.automation, settings.automation, error))
+        throw BadInput{error};
+    if (!o.state.empty())
+    {
+        settings.state = ReadBytes(o.state);
+        settings.haveState = true;
+    }
+
+    std::unique_ptr<TemporaryDataFolder> converted;
+    PlatformContext platform;
+    if (o.hrtf.empty())
+    {
+        platform.resourceSearchPath = FindResourceFolder(argv0.c_str());
+        if (platform.resourceSearchPath.empty())
+            throw BadInput{"cannot find the shipped HRTF data beside the program; pass --hrtf DIR"};
+    }
+    else if (fs::path(o.hrtf).extension() == ".sofa")
+    {
+        converted = std::make_unique<TemporaryDataFolder>(o.hrtf);
+        platform.resourceSearchPath = converted->Folder();
+    }
+    else
+    {
+        std::error_code ec;
+        if (!fs::is_regular_file(fs::path(o.hrtf) / "dummy.txt", ec))
+            throw BadInput{"--hrtf " + o.hrtf + " is not a data folder (it has no dummy.txt)"};
+        platform.resourceSearchPath = o.hrtf;
+    }
+    std::unique_ptr<IEffectBase> plug = CreateCirrane(platform);
+    converted.reset();  // the set is read once, at construction
+
+    OfflineRenderer renderer(*plug);
+    renderer.Prepare(settings, static_cast<int>(input.channels.size()), input.sampleRate);
+
+    ProgressBar bar(!o.quiet && isatty(STDERR_FILENO), input.sampleRate);
+    const AudioData output = renderer.Render(input, [&](int64_t done, int64_t total) { bar.Update(done, total); });
+
+    if (!WriteWavFile(o.out, output, format, error))
+        throw BadInput{error};
+    if (!o.saveState.empty())
+    {
+        const std::vector<uint8_t>& state = renderer.SavedState();
+        if (!WriteFileAtomically(o.saveState, state.data(), state.size(), error))
+            throw BadInput{error};
+    }
+}
+}
+
+void RegisterRenderCommand(CLI::App& app, CommandContext& context)
+{
+    auto o = std::make_shared<RenderOptions>();
+    CLI::App* cmd = app.add_subcommand("render", "Render an audio file through one instance of the plug-in");
+    cmd->add_option("IN", o->in, "Input audio file (mono or stereo, any format libsndfile reads)")->required();
+    cmd->add_option("OUT", o->out, "Output WAV file (stereo, at the input's rate)")->required();
+    cmd->add_option("--azimuth", o->azimuth, "Azimuth in degrees, -180 to 180 (90 = right)");
+    cmd->add_option("--elevation", o->elevation, "Elevation in degrees, -90 to 40");
+    cmd->add_option("--width", o->width, "SourceWidth, 1 to 90");
+    cmd->add_option("--gain", o->gain, "Gain in dB, -12 to 12");
+    cmd->add_option("--block", o->block, "Frames per processing call, 1 to 8192 (default 512)");
+    cmd->add_option("--automation", o->automation, "CSV of parameter changes: frame,parameter,value");
+    cmd->add_option("--orbit", o->orbit, "Circle the head once every SECONDS (drives Azimuth)");
+    cmd->add_option("--hrtf", o->hrtf, "HRTF data folder, or a SOFA file converted on the fly");
+    cmd->add_option("--state", o->state, "Load a saved 40-byte state chunk first");
+    cmd->add_option("--save-state", o->saveState, "Write the state chunk after the settings are applied");
+    cmd->add_flag("--bypass", o->bypass, "Start bypassed (the input, delayed like the processed signal)");
+    cmd->add_flag("--raw", o->raw, "Keep the plug-in's latency at the start of the output");
+    cmd->add_option("--format", o->format, "f32 (default), s16 (TPDF-dithered) or s24 (rounded)");
+    cmd->add_flag("--quiet", o->quiet, "No progress bar");
+    cmd->callback([o, &context] {
+        try
+        {
+            Render(*o, context.argv0);
+        }
+        catch (const BadInput& e)
+        {
+            std::fprintf(stderr, "cirrane render: %s\n", e.message.c_str());
+            context.exitCode = kBadInputExitCode;
+        }
+    });
+}
