@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "engine/hrtf/Hrtf.h"
+#include "engine/hrtf/ResampleBuffer.h"
+#include "engine/plugin/HeadModel.h"
+#include "tests/engine/convolution/ConvolutionReference.h"
+#include "tests/engine/plugin/CirraneFixture.h"
+#include "tests/support/Signals.h"
+#include "tests/support/TestHost.h"
+
+namespace
+{
+using Channels = std::vector<std::vector<double>>;
+
+size_t ArgMaxAbs(const std::vector<double>& x)
+{
+    size_t best = 0;
+    for (size_t i = 1; i < x.size(); ++i)
+        if (std::fabs(x[i]) > std::fabs(x[best]))
+            best = i;
+    return best;
+}
+
+std::vector<double> Concat(std::vector<double> a, const std::vector<double>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+}
+
+TEST(Cirrane, ConstructionStateAndPreset)
+{
+    auto plug = MakeCirrane();
+    EXPECT_EQ(plug->LatencyFrames(), 1024);
+    EXPECT_EQ(plug->ParamCount(), 5);
+    EXPECT_STREQ(plug->ParamAt(0)->NameText(), "Azimuth");
+    EXPECT_STREQ(plug->ParamAt(3)->UnitText(), "dB");
+    StateBuffer state;
+    ASSERT_TRUE(plug->SerializeParams(state));
+    ASSERT_EQ(state.Size(), 40);
+    const double expected[5] = {0.0, 0.0, 1.0, 0.0, 0.0};
+    for (int i = 0; i < 5; ++i)
+    {
+        double v = -1.0;
+        state.GetDouble(&v, 8 * i);
+        EXPECT_EQ(v, expected[i]) << i;
+    }
+    const PresetSlot* preset = plug->PresetAt(0);
+    ASSERT_NE(preset, nullptr);
+    EXPECT_EQ(preset->name, "-");
+    EXPECT_EQ(preset->state.Size(), 40);
+    EXPECT_EQ(std::memcmp(preset->state.Data(), state.Data(), 40), 0);
+    EXPECT_FALSE(plug->ResourceFolder().empty()) << "the shipped set is found";
+    EXPECT_GT(plug->HrtfSet().MeasuredDirections(), 300);
+}
+
+// An impulse comes out exactly the reported latency later, whichever path the
+// call length selects: the short-block adapter adds one block.
+TEST(Cirrane, MeasuredDelayEqualsReportedLatency)
+{
+    struct Case { int block; int latency; };
+    const Case cases[] = {{1, 2048}, {256, 2048}, {1000, 2048}, {1023, 2048}, {1024, 1024}, {2048, 1024}};
+    for (const Case& c : cases)
+    {
+        auto plug = MakeCirrane(false);
+        PlayingHost hostPlayer(*plug, 44100.0, c.block);
+        TestHost& host = hostPlayer.host;
+        EXPECT_EQ(plug->LatencyFrames(), c.latency) << c.block;
+        std::vector<double> in = Silence(12288);
+        in[5000] = 1.0;  // past the restart fade
+        const Channels out = host.ProcessInBlocks({in}, 2, c.block);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_EQ(ArgMaxAbs(out[ch]), 5000u + c.latency) << "block " << c.block;
+            // Without a response the convolver passes the signal (less its Nyquist share), doubled.
+            EXPECT_NEAR(out[ch][5000 + c.latency], 2.0, 2e-3) << "block " << c.block;
+        }
+    }
+}
+
+// At every rate the output of a static direction is the true convolution of
+// the input with the response built for it, scaled by 2 and by the rate
+// ratio, less each block's Nyquist component, as the convolver removes it.
+TEST(Cirrane, StaticDirectionIsTheConvolutionWithTheBuiltResponseAtEveryRate)
+{
+    const double rates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 96000, 192000, 384000};
+    const int kBlock = 1024;
+    const double azimuth = 30.0, elevation = 10.0;
+    for (double rate : rates)
+    {
+        auto plug = MakeCirrane();
+        SetPlain(*plug, 0, azimuth);
+        SetPlain(*plug, 1, elevation);
+        PlayingHost hostPlayer(*plug, rate, kBlock);
+        TestHost& host = hostPlayer.host;
+        // Silence while the first transitions (from no response) run out, then noise.
+        const int settle = 14;
+        const std::vector<double> in = Concat(Silence(settle * kBlock), WhiteNoise(6 * kBlock, 11, 0.5));
+        const Channels out = host.ProcessInBlocks({in}, 2, kBlock);
+
+        const EarDelays delays = ComputeEarDelays(-azimuth, -elevation, 1.0);
+        for (int ear = 0; ear < 2; ++ear)
+        {
+            SampleBuf response;
+            ASSERT_TRUE(plug->HrtfSet().BuildResponse(response, ear, kBlock, -elevation, delays.dataAzimuth,
+                                                      ear == 0 ? delays.t0 : delays.t1));
+            ResampleBuffer(response, true, 44100.0, rate);
+            ConvolverScript script;
+            script.input = in;
+            script.calls.assign(in.size() / kBlock, kBlock);
+            script.responses.push_back({0, std::vector<double>(response.Data(), response.Data() + response.Size())});
+            std::vector<double> expected = ReferenceOutput(script, kBlock);
+            const double scale = 2.0 * 44100.0 / rate;
+            for (double& s : expected)
+                s *= scale;
+            const size_t from = static_cast<size_t>(settle) * kBlock;
+            const std::vector<double> got(out[ear].begin() + from, out[ear].end());
+            const std::vector<double> want(expected.begin() + from, expected.begin() + in.size());
+            const double peak = PeakAbs(want);
+            ASSERT_GT(peak, 1e-3) << rate;
+            EXPECT_LT(MaxAbsDiff(got, want), 1e-9 * peak) << "rate " << rate << " ear " << ear;
+        }
+    }
+}
+
+TEST(Cirrane, StoppedTransportIsSilentAndStartRestartsLikeAFreshInstance)
+{
+    const int kBlock = 1024;
+    const std::vector<double> noise = WhiteNoise(8 * kBlock, 3, 0.5);
+
+    auto plug = MakeCirrane();
+    SetPlain(*plug, 0, 60.0);
+    PlayingHost hostPlayer(*plug, 48000.0, kBlock);
+        TestHost& host = hostPlayer.host;
+    TestTransport& transport = hostPlayer.transport;
+    host.ProcessInBlocks({noise}, 2, kBlock);  // playing: state builds up
+    transport.playing = false;
+    const Channels stopped = host.ProcessInBlocks({noise}, 2, kBlock);
+    for (const auto& ch : stopped)
+        EXPECT_EQ(PeakAbs(ch), 0.0) << "every sample is 0 while stopped";
+    transport.playing = true;
+    const Channels resumed = host.ProcessInBlocks({noise}, 2, kBlock);
+
+    auto fresh = MakeCirrane();
+    SetPlain(*fresh, 0, 60.0);
+    PlayingHost freshHostPlayer(*fresh, 48000.0, kBlock);
+        TestHost& freshHost = freshHostPlayer.host;
+    const Channels first = freshHost.ProcessInBlocks({noise}, 2, kBlock);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ(MaxAbsDiff(resumed[ch], first[ch]), 0.0) << "start = reset, fade-in, empty convolvers";
+}
+
+TEST(Cirrane, StereoInputIsMixedToMonoAndOneOutputGetsEarZero)
+{
+    const int kBlock = 512;
+    const std::vector<double> a = WhiteNoise(12 * kBlock, 1, 0.5), b = WhiteNoise(12 * kBlock, 2, 0.5);
+    std::vector<double> mid(a.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        mid[i] = (a[i] + b[i]) * 0.5;
+
+    auto run = [&](const Channels& in, int outputs) {
+        auto plug = MakeCirrane();
+        SetPlain(*plug, 0, -45.0);
+        PlayingHost hostPlayer(*plug, 44100.0, kBlock);
+        TestHost& host = hostPlayer.host;
+        return host.ProcessInBlocks(in, outputs, kBlock);
+    };
+    const Channels stereo = run({a, b}, 2);
+    const Channels mono = run({mid}, 2);
+    const Channels single = run({mid}, 1);
+    EXPECT_GT(PeakAbs(stereo[0]), 0.01);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ(MaxAbsDiff(stereo[ch], mono[ch]), 0.0);
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(MaxAbsDiff(single[0], mono[0]), 0.0) << "ear 0 alone is unchanged, gain included";
+    EXPECT_GT(MaxAbsDiff(mono[0], mono[1]), 0.01) << "the two ears differ off-centre";
+}
+
+TEST(Cirrane, GainGlidesPerSampleAndAFreshInstanceIsAudible)
+{
+    const int kBlock = 1024;
+    const std::vector<double> in = WhiteNoise(40 * kBlock, 5, 0.5);
+    auto fresh = MakeCirrane();
+    PlayingHost freshHostPlayer(*fresh, 44100.0, kBlock);
+        TestHost& freshHost = freshHostPlayer.host;
+    const Channels reference = freshHost.ProcessInBlocks({in}, 2, kBlock);
+    EXPECT_GT(PeakAbs(reference[0]), 0.05) << "never told about Gain, still at 0 dB";
+
+    auto plug = MakeCirrane();
+    PlayingHost hostPlayer(*plug, 44100.0, kBlock);
+        TestHost& host = hostPlayer.host;
+    const size_t change = 10 * kBlock;
+    const std::vector<double> head(in.begin(), in.begin() + change), tail(in.begin() + change, in.end());
+    Channels out = host.ProcessInBlocks({head}, 2, kBlock);
+    SetPlain(*plug, 3, -12.0);
+    const Channels after = host.ProcessInBlocks({tail}, 2, kBlock);
+    const double target = std::exp(-12.0 * 0.1151292546497);
+    int checked = 0;
+    for (size_t i = 0; i < tail.size(); ++i)
+    {
+        const double r = reference[0][change + i];
+        if (std::fabs(r) < 1e-3)
+            continue;
+        const double remaining = std::pow(0.999, static_cast<double>(i + 1));
+        const double expected = remaining < 1e-7 ? target : target + (1.0 - target) * remaining;
+        ASSERT_NEAR(after[0][i] / r, expected, 1e-6) << i;
+        ++checked;
+    }
+    EXPECT_GT(checked, 20000);
+    EXPECT_EQ(after[0].back() / reference[0][in.size() - 1], target) << "snapped exactly";
+}
+
+// Coming out of bypass into processing: the convolvers are still in their
+// leading silence, and the ear must be silent, not the bypassed block again.
+TEST(Cirrane, FirstProcessedBlockAfterBypassIsSilent)
+{
+    const int kBlock = 1024;
+    auto plug = MakeCirrane();
+    PlayingHost hostPlayer(*plug, 44100.0, kBlock);
+        TestHost& host = hostPlayer.host;
+    const std::vector<double> noise = WhiteNoise(4 * kBlock, 8, 0.5);
+    const Channels bypassed = host.ProcessInBlocks({noise}, 2, kBlock, true);
+    EXPECT_GT(PeakAbs(bypassed[0]), 0.1);
+    const std::vector<double> block(noise.begin(), noise.begin() + kBlock);
+    const Channels first = host.ProcessDouble({block}, 2);
+    for (const auto& ch : first)
+        EXPECT_EQ(PeakAbs(ch), 0.0);
+}
+
+TEST(Cirrane, SavedStateReloadsToTheSameOutput)
+{
+    const int kBlock = 256;
+    const std::vector<double> in = WhiteNoise(30 * kBlock, 9, 0.5);
+    auto source = MakeCirrane();
+    SetPlain(*source, 0, 120.0);
+    SetPlain(*source, 1, -30.0);
+    SetPlain(*source, 2, 40.0);
+    SetPlain(*source, 3, -6.0);
+    StateBuffer chunk;
+    ASSERT_TRUE(source->SaveState(chunk));
+    PlayingHost sourceHostPlayer(*source, 96000.0, kBlock);
+        TestHost& sourceHost = sourceHostPlayer.host;
+    const Channels expected = sourceHost.ProcessInBlocks({in}, 2, kBlock);
+
+    auto restored = MakeCirrane();
+    restored->RestoreStateFromHost(chunk);
+    EXPECT_TRUE(restored->StateEquals(chunk, 0));
+    PlayingHost restoredHostPlayer(*restored, 96000.0, kBlock);
+        TestHost& restoredHost = restoredHostPlayer.host;
+    const Channels got = restoredHost.ProcessInBlocks({in}, 2, kBlock);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ(MaxAbsDiff(got[ch], expected[ch]), 0.0);
+}
+
+TEST(Cirrane, OtherParameterIndicesChangeNothing)
+{
+    auto plug = MakeCirrane();
+    StateBuffer before, after;
+    plug->SerializeParams(before);
+    plug->ParameterChanged(4);
+    plug->ParameterChanged(-1);
+    plug->ParameterChanged(99);
+    plug->SerializeParams(after);
+    EXPECT_EQ(std::memcmp(before.Data(), after.Data(), 40), 0);
+}
+
+TEST(Cirrane, ConcurrentFactoryCallsBothSucceed)
+{
+    std::unique_ptr<Cirrane> a, b;
+    std::thread t([&] { a = MakeCirrane(); });
+    b = MakeCirrane();
+    t.join();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->HrtfSet().MeasuredDirections(), b->HrtfSet().MeasuredDirections());
+}

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/engine/hrtf/HrtfFixture.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/Signals.h"
+#include "tools/cirrane/AudioFile.h"
+
+namespace fs = std::filesystem;
+
+// `cirrane render` as a user runs it, on files.
+namespace
+{
+constexpr int kLatency = 2048;  // the default 512-frame blocks take the short-block path
+
+class RenderCli : public ::testing::Test
+{
+protected:
+    std::string PathOf(const std::string& name) const { return (fs::path(mFolder.Path()) / name).string(); }
+
+    std::string WriteInput(const std::string& name, std::vector<std::vector<double>> channels, int rate = 44100)
+    {
+        AudioData audio;
+        audio.sampleRate = rate;
+        audio.channels = std::move(channels);
+        std::string error;
+        EXPECT_TRUE(WriteWavFile(PathOf(name), audio, SampleFormat::kFloat32, error)) << error;
+        return PathOf(name);
+    }
+
+    AudioData Read(const std::string& path)
+    {
+        AudioData audio;
+        std::string error;
+        EXPECT_TRUE(ReadAudioFile(path, audio, error)) << error;
+        return audio;
+    }
+
+    ProgramRun Render(const std::string& in, const std::string& out, std::vector<std::string> options = {})
+    {
+        std::vector<std::string> args = {"render", in, out, "--quiet"};
+        args.insert(args.end(), options.begin(), options.end());
+        return RunProgram(CIRRANE_TOOL, args);
+    }
+
+    // A click a second into an otherwise silent 2.5 s file.
+    std::string Click()
+    {
+        std::vector<double> click(110250, 0.0);
+        click[44100] = 0.8;
+        return WriteInput("click.wav", {click});
+    }
+
+    TempFolder mFolder;
+};
+
+size_t FirstAbove(const std::vector<double>& x, double threshold)
+{
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::fabs(x[i]) > threshold)
+            return i;
+    return x.size();
+}
+
+double Energy(const std::vector<double>& x)
+{
+    double e = 0.0;
+    for (double s : x)
+        e += s * s;
+    return e;
+}
+}
+
+TEST_F(RenderCli, ClickOnTheRightArrivesEarlierAndLouderOnTheRight)
+{
+    const std::string out = PathOf("right.wav");
+    const ProgramRun run = Render(Click(), out, {"--azimuth", "90"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const AudioData audio = Read(out);
+    ASSERT_EQ(audio.channels.size(), 2u);
+    ASSERT_EQ(audio.Frames(), 110250);
+    EXPECT_EQ(audio.sampleRate, 44100);
+    const auto& left = audio.channels[0];
+    const auto& right = audio.channels[1];
+    EXPECT_GT(Energy(right), 2.0 * Energy(left));
+    const size_t rightOnset = FirstAbove(right, 1e-3), leftOnset = FirstAbove(left, 1e-3);
+    EXPECT_LT(rightOnset, leftOnset);
+    // Latency-compensated: the sound follows the click by the head model's
+    // flight time (3.8 ms to the near ear), not by the plug-in's latency.
+    EXPECT_GE(rightOnset, 44100u + 150u);
+    EXPECT_LE(rightOnset, 44100u + 260u);
+}
+
+TEST_F(RenderCli, RawOutputIsShiftedByExactlyTheLatency)
+{
+    const std::string in = WriteInput("noise.wav", {WhiteNoise(30000, 4, 0.3), WhiteNoise(30000, 5, 0.3)}, 48000);
+    ASSERT_EQ(Render(in, PathOf("aligned.wav"), {"--azimuth", "-30"}).exitCode, 0);
+    ASSERT_EQ(Render(in, PathOf("raw.wav"), {"--azimuth", "-30", "--raw"}).exitCode, 0);
+    const AudioData aligned = Read(PathOf("aligned.wav")), raw = Read(PathOf("raw.wav"));
+    ASSERT_EQ(raw.Frames(), 30000);
+    for (int c = 0; c < 2; ++c)
+    {
+        for (size_t t = 0; t < kLatency; ++t)
+            ASSERT_EQ(raw.channels[c][t], 0.0) << t;
+        for (size_t t = 0; t + kLatency < 30000; ++t)
+            ASSERT_EQ(raw.channels[c][t + kLatency], aligned.channels[c][t]) << t;
+    }
+}
+
+// The bypass delay line is one frame shorter than the latency, so after
+// latency compensation the bypassed signal leads the input by one frame.
+TEST_F(RenderCli, BypassPassesTheInputOneFrameShortOfTheLatency)
+{
+    const std::vector<double> noise = WhiteNoise(20000, 6, 0.5);
+    const std::string in = WriteInput("mono.wav", {noise});
+    ASSERT_EQ(Render(in, PathOf("bypass.wav"), {"--bypass"}).exitCode, 0);
+    ASSERT_EQ(Render(in, PathOf("bypass-raw.wav"), {"--bypass", "--raw"}).exitCode, 0);
+    const AudioData out = Read(PathOf("bypass.wav")), raw = Read(PathOf("bypass-raw.wav"));
+    for (int c = 0; c < 2; ++c)
+        for (size_t t = 0; t + 1 < noise.size(); ++t)
+        {
+            ASSERT_EQ(out.channels[c][t], static_cast<float>(noise[t + 1])) << t;
+            if (t + kLatency - 1 < noise.size())
+            {
+                ASSERT_EQ(raw.channels[c][t + kLatency - 1], static_cast<float>(noise[t])) << t;
+            }
+        }
+}
+
+TEST_F(RenderCli, SavedStateRendersLikeTheOptionsItCameFrom)
+{
+    const std::string in = WriteInput("noise.wav", {WhiteNoise(20000, 7, 0.3)});
+    const std::string state = PathOf("state.bin");
+    ASSERT_EQ(Render(in, PathOf("a.wav"),
+                     {"--azimuth", "135", "--elevation", "-20", "--width", "30", "--gain", "-3", "--save-state", state})
+                  .exitCode,
+              0);
+    ASSERT_EQ(fs::file_size(state), 40u);
+    ASSERT_EQ(Render(in, PathOf("b.wav"), {"--state", state}).exitCode, 0);
+    const AudioData a = Read(PathOf("a.wav")), b = Read(PathOf("b.wav"));
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(MaxAbsDiff(a.channels[c], b.channels[c]), 0.0);
+}
+
+TEST_F(RenderCli, AutomationChangesGainAtItsFrame)
+{
+    const std::string in = WriteInput("noise.wav", {WhiteNoise(88200, 8, 0.3)});
+    const std::string csv = PathOf("auto.csv");
+    std::ofstream(csv) << "frame,parameter,value\n# quieter after one second\n44100,gain,-12\n";
+    ASSERT_EQ(Render(in, PathOf("plain.wav")).exitCode, 0);
+    const ProgramRun run = Render(in, PathOf("auto.wav"), {"--automation", csv});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const AudioData plain = Read(PathOf("plain.wav")), automated = Read(PathOf("auto.wav"));
+    // The change lands at the start of the block holding frame 44100, and the
+    // gain glides there from 1 with a time constant of about 1000 samples.
+    for (size_t t = 0; t < 43000; ++t)
+        ASSERT_EQ(automated.channels[0][t], plain.channels[0][t]) << t;
+    const double target = std::pow(10.0, -12.0 / 20.0);
+    for (size_t t = 70000; t < 88200; t += 97)
+    {
+        if (std::fabs(plain.channels[0][t]) > 1e-3)
+        {
+            ASSERT_NEAR(automated.channels[0][t] / plain.channels[0][t], target, 1e-4) << t;
+        }
+    }
+}
+
+TEST_F(RenderCli, SixteenBitOutputIsDitheredWithinTwoSteps)
+{
+    const std::string in = WriteInput("noise.wav", {WhiteNoise(20000, 9, 0.3)});
+    ASSERT_EQ(Render(in, PathOf("f.wav")).exitCode, 0);
+    ASSERT_EQ(Render(in, PathOf("s.wav"), {"--format", "s16"}).exitCode, 0);
+    const AudioData f = Read(PathOf("f.wav")), s = Read(PathOf("s.wav"));
+    EXPECT_LE(MaxAbsDiff(f.channels[0], s.channels[0]), 2.0 / 32768.0);
+    EXPECT_GT(MaxAbsDiff(f.channels[0], s.channels[0]), 0.0);
+}
+
+TEST_F(RenderCli, BadInputGivesOneLineExitCodeTwoAndNoFile)
+{
+    const std::string good = WriteInput("good.wav", {WhiteNoise(1000, 1)});
+    const std::string triple = WriteInput("three.wav", {WhiteNoise(100, 1), WhiteNoise(100, 2), WhiteNoise(100, 3)});
+    const std::string slow = WriteInput("slow.wav", {WhiteNoise(100, 1)}, 4000);
+    const std::string csv = PathOf("bad.csv");
+    std::ofstream(csv) << "frame,parameter,value\n0,azimuth,10\n5,volume,3\n";
+    std::ofstream(PathOf("text.wav")) << "not audio";
+
+    struct Case { std::string in; std::vector<std::string> options; const char* says; };
+    const Case cases[] = {
+        {PathOf("missing.wav"), {}, "cannot read"},
+        {PathOf("text.wav"), {}, "cannot read"},
+        {triple, {}, "3 channels"},
+        {slow, {}, "4000 Hz"},
+        {good, {"--azimuth", "200"}, "--azimuth"},
+        {good, {"--gain", "nan"}, "--gain"},
+        {good, {"--block", "0"}, "--block"},
+        {good, {"--block", "8193"}, "--block"},
+        {good, {"--orbit", "0"}, "--orbit"},
+        {good, {"--format", "u8"}, "--format"},
+        {good, {"--automation", csv}, "line 3"},
+        {good, {"--hrtf", mFolder.Path()}, "dummy.txt"},
+        {good, {"--state", PathOf("nothing.bin")}, "state file"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string out = PathOf("out.wav");
+        const ProgramRun run = Render(c.in, out, c.options);
+        EXPECT_EQ(run.exitCode, 2) << c.says;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_FALSE(fs::exists(out)) << c.says;
+    }
+    const auto goodSize = fs::file_size(good);
+    const ProgramRun same = Render(good, good);
+    EXPECT_EQ(same.exitCode, 2);
+    EXPECT_EQ(fs::file_size(good), goodSize) << "the input is left alone";
+    EXPECT_EQ(Read(good).Frames(), 1000);
+    for (const auto& entry : fs::directory_iterator(mFolder.Path()))
+        EXPECT_EQ(entry.path().string().find(".part-"), std::string::npos) << "no temporary file is left";
+}
+
+TEST_F(RenderCli, SofaSetIsConvertedOnTheFlyLikeTheShippedSet)
+{
+    const char* sofa = "/usr/share/libmysofa/MIT_KEMAR_normal_pinna.sofa";
+    if (!fs::exists(sofa))
+        GTEST_SKIP() << sofa << " is not installed";
+    const std::string in = Click();
+    ASSERT_EQ(Render(in, PathOf("shipped.wav"), {"--azimuth", "-60"}).exitCode, 0);
+    const ProgramRun run = Render(in, PathOf("sofa.wav"), {"--azimuth", "-60", "--hrtf", sofa});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const AudioData a = Read(PathOf("shipped.wav")), b = Read(PathOf("sofa.wav"));
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(MaxAbsDiff(a.channels[c], b.channels[c]), 0.0);
+}
