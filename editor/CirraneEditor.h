@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+class IEffectBase;
+class IGraphics;
+class IGraphicsOffscreen;
+
+constexpr int kCirraneEditorWidth = 454;
+constexpr int kCirraneEditorHeight = 448;
+constexpr const char* kCirraneVersionText = "5.0.9";
+// Reverse-DNS name of the plug-in's bundle, for window layers that look
+// shipped files up in a bundle.
+constexpr const char* kCirraneBundleId = "com.ovrenta.cirrane";
+
+// Adds the background and the 23 controls of the Cirrane editor to an empty
+// editor of 454 x 448 pixels, in drawing order. The editor is not attached to
+// the plug-in base here; the caller does that once its resource folder has
+// served the engine.
+void LayOutCirraneEditor(IEffectBase& plug, IGraphics& graphics);
+
+// The complete editor without a window: an IGraphicsOffscreen that finds the
+// shipped files below searchFolder, laid out as above.
+std::unique_ptr<IGraphicsOffscreen> BuildOffscreenCirraneEditor(IEffectBase& plug, const std::string& searchFolder);
+
+// Writes the editor's back buffer as a PNG (temporary file renamed into place).
+// False when there is no back buffer or the file cannot be written.
+bool WriteBackBufferPng(const IGraphics& graphics, const std::string& path);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "editor/IColor.h"
+#include "editor/IStripBitmap.h"
+#include "editor/IText.h"
+
+#include <vector>
+
+class IControl;
+class IEffectBase;
+class IGraphics;
+class IKnobMultiControl;
+
+// Creates the editor's widgets with their companions, places them from the
+// artwork's sizes and hands them to the editor in a fixed order: pictures,
+// then knobs, then texts, each in creation order. A local object of the
+// editor's construction; it never owns the controls it lists.
+class GUIHelper9
+{
+public:
+    GUIHelper9();
+
+    IControl* CreatePicture(IEffectBase* plug, IGraphics* graphics, int x, int y, int bitmapId, const char* fileName,
+                            IStripBitmap* outStrip = nullptr);
+    // A knob whose label sits under the head picture, labelBase below its top.
+    IKnobMultiControl* CreateHeadKnob(IEffectBase* plug, IGraphics* graphics, int bitmapId, const char* fileName,
+                                      int frames, double gearing, int x, int y, int paramIdx, const char* label,
+                                      int fieldBitmapId, const char* fieldFileName, int labelBase);
+    // A knob whose label sits 15 pixels above it.
+    IKnobMultiControl* CreateKnob(IEffectBase* plug, IGraphics* graphics, int bitmapId, const char* fileName,
+                                  int frames, double gearing, int x, int y, int paramIdx, const char* label,
+                                  int fieldBitmapId, const char* fieldFileName);
+    void CreateVersionText(IEffectBase* plug, IGraphics* graphics, const char* version);
+    void CreateLogoAnimation(IEffectBase* plug, IGraphics* graphics, int bitmapId, const char* fileName);
+    void CreatePluginName(IEffectBase* plug, IGraphics* graphics, int bitmapId, const char* fileName);
+    void CreateHelpButton(IEffectBase* plug, IGraphics* graphics, int bitmapId, const char* fileName,
+                          const char* manualFileName);
+    void AttachAll(IGraphics* graphics);
+
+    static IText KnobLabelStyle(const IColor& color);
+    static IText CaptionStyle();
+    static IText VersionStyle(const IColor& color);
+
+private:
+    IKnobMultiControl* CreateKnobCommon(IEffectBase* plug, IGraphics* graphics, int bitmapId, const char* fileName,
+                                        int frames, double gearing, int x, int y, int paramIdx, const char* label,
+                                        int fieldBitmapId, const char* fieldFileName, int labelBaseY, int fieldY);
+
+    IColor mLabelColor{255, 110, 110, 110};
+    IColor mVersionColor{255, 110, 110, 110};
+    std::vector<IControl*> mPictures;
+    std::vector<IControl*> mKnobs;
+    std::vector<IControl*> mTexts;
+};

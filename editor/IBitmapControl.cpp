@@ -1,0 +1,24 @@
+#include "editor/IBitmapControl.h"
+
+#include "editor/IGraphics.h"
+
+#include <algorithm>
+
+int StripStateForValue(int frames, double value)
+{
+    if (frames < 2)
+        return 1;
+    const int i = static_cast<int>((frames - 1) * value + 0.5);
+    return i < 0 ? 1 : std::min(i + 1, frames);
+}
+
+IBitmapControl::IBitmapControl(IEffectBase* plug, int x, int y, const IStripBitmap& strip, const IChannelBlend& blend)
+    : IControl(plug, IRECT(x, y, x + strip.W, y + strip.FrameH()), -1, blend), mStrip(strip)
+{
+}
+
+bool IBitmapControl::Draw(IGraphics& graphics)
+{
+    graphics.DrawStripFrame(mStrip, mRect, StripStateForValue(mStrip.N, Value()), &mBlend);
+    return true;
+}
