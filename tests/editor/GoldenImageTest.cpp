@@ -1,0 +1,134 @@
+#include "editor/CirraneEditor.h"
+#include "editor/IControl.h"
+#include "editor/draw/KitBitmap.h"
+#include "editor/draw/KitFont.h"
+#include "editor/draw/KitPng.h"
+#include "editor/offscreen/IGraphicsOffscreen.h"
+#include "tests/editor/EditorTestPlug.h"
+#include "tests/editor/EditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <string>
+
+namespace
+{
+constexpr const char* kGoldenPath = CIRRANE_SOURCE_DIR "/tests/editor/golden/editor.png";
+
+class EditorImageTest : public AttachedEditorTest
+{
+protected:
+    // Centroid of the marker's colour inside a knob, relative to the knob's centre
+    // (x right, y up), as an angle in degrees: 0 up, 90 right.
+    double MarkerAngle(int knobIndex)
+    {
+        const KitBitmap* screen = mGraphics->RedrawAll();
+        const IRECT r = mGraphics->ControlAt(knobIndex)->Rect();
+        const double cx = (r.L + r.R) / 2.0, cy = (r.T + r.B) / 2.0;
+        double sx = 0, sy = 0;
+        int n = 0;
+        for (int y = r.T; y < r.B; ++y)
+            for (int x = r.L; x < r.R; ++x)
+            {
+                const uint32_t p = screen->Pixels()[y * screen->RowSpan() + x];
+                const int red = (p >> 16) & 255, green = (p >> 8) & 255, blue = p & 255;
+                if (std::abs(red - 0x38) < 12 && std::abs(green - 0xc8) < 12 && std::abs(blue - 0xff) < 12)
+                {
+                    sx += x - cx;
+                    sy += cy - y;
+                    ++n;
+                }
+            }
+        EXPECT_GT(n, 30) << "no marker found";
+        return std::atan2(sx / n, sy / n) * 180.0 / 3.141592653589793;
+    }
+};
+
+double AngleDistance(double a, double b)
+{
+    const double d = std::fmod(std::fabs(a - b), 360.0);
+    return d > 180.0 ? 360.0 - d : d;
+}
+
+// Seen from above with the nose up: the data azimuth A = 180 - Azimuth runs
+// clockwise from the front, so Azimuth 0 is heard behind, +90 on the right.
+TEST_F(EditorImageTest, AzimuthKnobPointsWhereTheSourceIsHeard)
+{
+    const struct
+    {
+        double azimuth, screenAngle;
+    } cases[] = {{0.0, 180.0}, {90.0, 90.0}, {-90.0, -90.0}, {180.0, 0.0}, {-180.0, 0.0}, {45.0, 135.0}};
+    for (const auto& c : cases)
+    {
+        SetPlain(0, c.azimuth);
+        EXPECT_LT(AngleDistance(MarkerAngle(11), c.screenAngle), 4.0) << "Azimuth " << c.azimuth;
+    }
+}
+
+// Seen from the side, face to the right: data elevation E = -Elevation, so
+// Elevation -90 is overhead and +40 is 40 degrees below the front.
+TEST_F(EditorImageTest, ElevationKnobPointsWhereTheSourceIsHeard)
+{
+    const struct
+    {
+        double elevation, screenAngle;
+    } cases[] = {{-90.0, 0.0}, {0.0, 90.0}, {40.0, 130.0}, {-30.0, 60.0}};
+    for (const auto& c : cases)
+    {
+        SetPlain(1, c.elevation);
+        EXPECT_LT(AngleDistance(MarkerAngle(12), c.screenAngle), 4.0) << "Elevation " << c.elevation;
+    }
+}
+
+TEST_F(EditorImageTest, SnapshotMatchesTheGoldenImage)
+{
+    // The text sizes and shapes in the golden image are those of the substitute
+    // face fontconfig picks for "Tahoma" on Debian: DejaVu Sans.
+    auto font = KitFont::Create("Tahoma", 14, 0, 700, false, KitFontQuality::Default);
+    ASSERT_TRUE(font);
+    if (font->FamilyName() != "DejaVu Sans")
+        GTEST_SKIP() << "\"Tahoma\" resolves to " << font->FamilyName() << ", not DejaVu Sans";
+
+    FakeClockScope clock(1000);  // the logo half-way up
+    SetPlain(0, 90.0);
+    SetPlain(1, -30.0);
+    SetPlain(2, 20.0);
+    SetPlain(3, 3.5);
+    const KitBitmap* screen = mGraphics->RedrawAll();
+    ASSERT_NE(screen, nullptr);
+    const std::string out = ::testing::TempDir() + "/cirrane-editor-snapshot.png";
+    ASSERT_TRUE(WriteBackBufferPng(*mGraphics, out));
+    if (std::getenv("CIRRANE_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(WriteBackBufferPng(*mGraphics, kGoldenPath));
+    }
+
+    auto golden = KitLoadPng(kGoldenPath);
+    auto written = KitLoadPng(out);
+    ASSERT_TRUE(golden) << kGoldenPath;
+    ASSERT_TRUE(written);
+    ASSERT_EQ(golden->Width(), written->Width());
+    ASSERT_EQ(golden->Height(), written->Height());
+    // Small differences in glyph rasterisation are allowed, changed content is not.
+    int differing = 0;
+    int worst = 0;
+    for (int y = 0; y < golden->Height(); ++y)
+        for (int x = 0; x < golden->Width(); ++x)
+        {
+            const uint32_t a = golden->Pixels()[y * golden->RowSpan() + x];
+            const uint32_t b = written->Pixels()[y * written->RowSpan() + x];
+            int d = 0;
+            for (int shift = 0; shift < 32; shift += 8)
+                d = std::max(d, std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255)));
+            worst = std::max(worst, d);
+            if (d > 16)
+                ++differing;
+        }
+    const int total = golden->Width() * golden->Height();
+    EXPECT_LT(differing, total / 500) << "pixels off by more than 16: " << differing << ", worst " << worst
+                                      << "; snapshot in " << out;
+    std::remove(out.c_str());
+}
+}  // namespace
