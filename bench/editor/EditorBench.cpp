@@ -1,0 +1,86 @@
+// Cost of drawing the whole editor, and of the 25-per-second poll when
+// nothing has changed. Built on the window-less editor and the shipped artwork.
+#include "editor/CirraneEditor.h"
+#include "editor/IControl.h"
+#include "editor/offscreen/IGraphicsOffscreen.h"
+#include "framework/IEffectBase.h"
+#include "framework/MakeFourCC.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace
+{
+class BenchPlug : public IEffectBase
+{
+public:
+    BenchPlug()
+        : IEffectBase(5, "1-2-0 2-2-0", 1, "OV Cirrane", "", "Ovrenta", 0x50009, MakeFourCC("z0de"),
+                      MakeFourCC("Ovta"), 1024, false, ApiKind::kAax)
+    {
+        ParamAt(0)->SetupDouble("Azimuth", " ", "", 0.0, -180.0, 180.0, 0.1, 1.0);
+        ParamAt(1)->SetupDouble("Elevation", " ", "", 0.0, -90.0, 40.0, 0.1, 1.0);
+        ParamAt(2)->SetupDouble("SourceWidth", " ", "", 1.0, 1.0, 90.0, 0.1, 1.0);
+        ParamAt(3)->SetupDouble("Gain", "dB", "", 0.0, -12.0, 12.0, 0.1, 1.0);
+    }
+};
+
+struct Editor
+{
+    BenchPlug plug;
+    IGraphicsOffscreen* graphics = nullptr;
+    Editor()
+    {
+        auto editor = BuildOffscreenCirraneEditor(plug, CIRRANE_SOURCE_DIR "/resources");
+        graphics = editor.get();
+        plug.AttachEditor(std::move(editor));
+        graphics->RedrawAll();
+        graphics->RedrawAll();
+    }
+};
+
+void BM_FullRedraw(benchmark::State& state)
+{
+    Editor editor;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(editor.graphics->RedrawAll());
+}
+BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMicrosecond);
+
+// A host automating Azimuth: the knob and its caption redraw, over the head zone.
+void BM_AzimuthChangeTick(benchmark::State& state)
+{
+    Editor editor;
+    double v = 0.0;
+    for (auto _ : state)
+    {
+        v = v > 0.99 ? 0.0 : v + 0.01;
+        editor.plug.SetParameterFromHost(0, v);
+        IRECT area;
+        if (editor.graphics->CollectDirtyArea(area))
+            editor.graphics->Redraw(area);
+    }
+}
+BENCHMARK(BM_AzimuthChangeTick)->Unit(benchmark::kMicrosecond);
+
+// Nothing changed: the poll only asks every control; the logo may change frame.
+void BM_IdleTick(benchmark::State& state)
+{
+    Editor editor;
+    int64_t redraws = 0;
+    for (auto _ : state)
+    {
+        IRECT area;
+        if (editor.graphics->CollectDirtyArea(area))
+        {
+            editor.graphics->Redraw(area);
+            ++redraws;
+        }
+    }
+    state.counters["redraws"] = static_cast<double>(redraws);
+}
+BENCHMARK(BM_IdleTick)->Unit(benchmark::kNanosecond);
+}  // namespace
+
+BENCHMARK_MAIN();
