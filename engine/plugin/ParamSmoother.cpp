@@ -3,7 +3,11 @@
 #include <cmath>
 
 ParamSmoother::ParamSmoother(int precision, double initialValue, double coefficient)
-    : mCoefficient(coefficient), mCurrentValue(initialValue), mTarget(initialValue), mPrecision(precision)
+    : mCoefficient(coefficient),
+      mCurrentValue(initialValue),
+      mTarget(initialValue),
+      mPrecision(precision),
+      mThreshold(std::pow(10.0, -precision))
 {
 }
 
@@ -26,7 +30,7 @@ void ParamSmoother::Step()
     const double prev = mCurrentValue;
     const double next = prev * mCoefficient + (1.0 - mCoefficient) * mTarget;
     mCurrentValue = next;
-    mConverged = std::pow(10.0, -mPrecision) > std::fabs(next - prev);
+    mConverged = mThreshold > std::fabs(next - prev);
     if (mConverged)
         mCurrentValue = mTarget;
     mFirstValue = false;

@@ -22,4 +22,5 @@ private:
     bool mConverged = false;
     int mPrecision;  // decimal digits
     bool mFirstValue = true;
+    double mThreshold;  // 10^-mPrecision, kept because Step runs once per sample
 };

@@ -5,20 +5,32 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
-#include <random>
 
 #include "tools/cirrane/AtomicFile.h"
 
+struct SndFileHandle
+{
+    explicit SndFileHandle(SNDFILE* f) : file(f) {}
+    ~SndFileHandle() { sf_close(file); }
+    SNDFILE* file;
+};
+
 namespace
 {
-struct SndFileCloser
+constexpr int64_t kChunk = 8192;
+
+// Uniform in [-0.5, 0.5): a small generator whose sequence does not depend on the library.
+double NextUniform(uint32_t& state)
 {
-    void operator()(SNDFILE* f) const { sf_close(f); }
-};
+    state = state * 1664525u + 1013904223u;
+    return static_cast<double>(state >> 8) / 16777216.0 - 0.5;
+}
 }
 
-bool ReadAudioFile(const std::string& path, AudioData& audio, std::string& error)
+AudioFileReader::AudioFileReader() = default;
+AudioFileReader::~AudioFileReader() = default;
+
+bool AudioFileReader::Open(const std::string& path, std::string& error)
 {
     SF_INFO info{};
     SNDFILE* raw = sf_open(path.c_str(), SFM_READ, &info);
@@ -27,101 +39,165 @@ bool ReadAudioFile(const std::string& path, AudioData& audio, std::string& error
         error = "cannot read audio file '" + path + "': " + sf_strerror(nullptr);
         return false;
     }
-    std::unique_ptr<SNDFILE, SndFileCloser> file(raw);
+    mFile = std::make_unique<SndFileHandle>(raw);
     if (info.channels < 1)
     {
         error = "'" + path + "' has no audio channels";
         return false;
     }
-    audio.sampleRate = info.samplerate;
-    audio.channels.assign(static_cast<size_t>(info.channels), {});
-    for (auto& c : audio.channels)
-        c.reserve(static_cast<size_t>(std::max<sf_count_t>(info.frames, 0)));
-    constexpr sf_count_t kChunk = 8192;
-    std::vector<double> interleaved(static_cast<size_t>(kChunk * info.channels));
-    for (;;)
-    {
-        const sf_count_t got = sf_readf_double(file.get(), interleaved.data(), kChunk);
-        if (got <= 0)
-            break;
-        for (sf_count_t f = 0; f < got; ++f)
-            for (int c = 0; c < info.channels; ++c)
-                audio.channels[static_cast<size_t>(c)].push_back(interleaved[static_cast<size_t>(f * info.channels + c)]);
-    }
-    if (sf_error(file.get()) != SF_ERR_NO_ERROR)
-    {
-        error = "error reading '" + path + "': " + sf_strerror(file.get());
-        return false;
-    }
+    mChannels = info.channels;
+    mSampleRate = info.samplerate;
+    mFrames = std::max<sf_count_t>(info.frames, 0);
     return true;
 }
 
-bool WriteWavFile(const std::string& path, const AudioData& audio, SampleFormat format, std::string& error)
+int64_t AudioFileReader::Read(double* const* out, int64_t frames)
 {
-    const int channels = static_cast<int>(audio.channels.size());
+    int64_t done = 0;
+    while (done < frames)
+    {
+        const int64_t want = std::min(kChunk, frames - done);
+        mInterleaved.resize(static_cast<size_t>(want * mChannels));
+        const sf_count_t got = sf_readf_double(mFile->file, mInterleaved.data(), want);
+        if (got < 0 || sf_error(mFile->file) != SF_ERR_NO_ERROR)
+            return -1;
+        for (sf_count_t f = 0; f < got; ++f)
+            for (int c = 0; c < mChannels; ++c)
+                out[c][done + f] = mInterleaved[static_cast<size_t>(f * mChannels + c)];
+        done += got;
+        if (got < want)
+            break;
+    }
+    return done;
+}
+
+AudioFileWriter::AudioFileWriter() = default;
+
+AudioFileWriter::~AudioFileWriter() { Discard(); }
+
+void AudioFileWriter::Discard()
+{
+    if (mFile)
+    {
+        mFile.reset();
+        std::remove(mTempPath.c_str());
+    }
+}
+
+bool AudioFileWriter::Open(const std::string& path, int channels, int sampleRate, SampleFormat format,
+                           std::string& error)
+{
+    Discard();
     SF_INFO info{};
-    info.samplerate = audio.sampleRate;
+    info.samplerate = sampleRate;
     info.channels = channels;
     info.format = SF_FORMAT_WAV | (format == SampleFormat::kFloat32 ? SF_FORMAT_FLOAT
                                    : format == SampleFormat::kPcm16 ? SF_FORMAT_PCM_16
                                                                     : SF_FORMAT_PCM_24);
-    const std::string temp = TemporaryNameBeside(path);
-    SNDFILE* raw = sf_open(temp.c_str(), SFM_WRITE, &info);
+    mPath = path;
+    mTempPath = TemporaryNameBeside(path);
+    SNDFILE* raw = sf_open(mTempPath.c_str(), SFM_WRITE, &info);
     if (!raw)
     {
         error = "cannot write '" + path + "': " + sf_strerror(nullptr);
         return false;
     }
-    std::unique_ptr<SNDFILE, SndFileCloser> file(raw);
+    mFile = std::make_unique<SndFileHandle>(raw);
+    mChannels = channels;
+    mFormat = format;
+    return true;
+}
 
-    const int64_t frames = audio.Frames();
-    constexpr int64_t kChunk = 8192;
-    std::vector<double> floats;
-    std::vector<int> ints;
-    if (format == SampleFormat::kFloat32)
-        floats.resize(static_cast<size_t>(kChunk * channels));
-    else
-        ints.resize(static_cast<size_t>(kChunk * channels));
+bool AudioFileWriter::Write(const double* const* in, int64_t frames, std::string& error)
+{
     // Integer samples go to libsndfile as full-scale 32-bit values; it keeps the top bits.
-    const int bits = format == SampleFormat::kPcm16 ? 16 : 24;
+    const int bits = mFormat == SampleFormat::kPcm16 ? 16 : 24;
     const double fullScale = std::ldexp(1.0, bits - 1);
     const int shift = 32 - bits;
-    std::mt19937 rng(0x5eed);
-    std::uniform_real_distribution<double> uniform(-0.5, 0.5);
-    bool ok = true;
-    for (int64_t start = 0; start < frames && ok; start += kChunk)
+    for (int64_t start = 0; start < frames; start += kChunk)
     {
         const int64_t n = std::min(kChunk, frames - start);
-        for (int64_t f = 0; f < n; ++f)
-            for (int c = 0; c < channels; ++c)
-            {
-                const double s = audio.channels[static_cast<size_t>(c)][static_cast<size_t>(start + f)];
-                const size_t at = static_cast<size_t>(f * channels + c);
-                if (format == SampleFormat::kFloat32)
+        const size_t count = static_cast<size_t>(n * mChannels);
+        sf_count_t written;
+        if (mFormat == SampleFormat::kFloat32)
+        {
+            mFloats.resize(count);
+            for (int64_t f = 0; f < n; ++f)
+                for (int c = 0; c < mChannels; ++c)
+                    mFloats[static_cast<size_t>(f * mChannels + c)] = in[c][start + f];
+            written = sf_writef_double(mFile->file, mFloats.data(), n);
+        }
+        else
+        {
+            mInts.resize(count);
+            for (int64_t f = 0; f < n; ++f)
+                for (int c = 0; c < mChannels; ++c)
                 {
-                    floats[at] = s;
-                    continue;
+                    const double dither =
+                        mFormat == SampleFormat::kPcm16 ? NextUniform(mDitherState) + NextUniform(mDitherState) : 0.0;
+                    const double q =
+                        std::clamp(std::round(in[c][start + f] * fullScale + dither), -fullScale, fullScale - 1.0);
+                    mInts[static_cast<size_t>(f * mChannels + c)] =
+                        static_cast<int>(static_cast<unsigned>(static_cast<int>(q)) << shift);
                 }
-                const double dither = format == SampleFormat::kPcm16 ? uniform(rng) + uniform(rng) : 0.0;
-                const double q = std::clamp(std::round(s * fullScale + dither), -fullScale, fullScale - 1.0);
-                ints[at] = static_cast<int>(static_cast<unsigned>(static_cast<int>(q)) << shift);
-            }
-        ok = (format == SampleFormat::kFloat32 ? sf_writef_double(file.get(), floats.data(), n)
-                                               : sf_writef_int(file.get(), ints.data(), n)) == n;
+            written = sf_writef_int(mFile->file, mInts.data(), n);
+        }
+        if (written != n)
+        {
+            error = "error writing '" + mPath + "': " + sf_strerror(mFile->file);
+            return false;
+        }
     }
-    if (!ok || sf_error(file.get()) != SF_ERR_NO_ERROR)
+    return true;
+}
+
+bool AudioFileWriter::Commit(std::string& error)
+{
+    if (!mFile)
     {
-        error = "error writing '" + path + "': " + sf_strerror(file.get());
-        file.reset();
-        std::remove(temp.c_str());
+        error = "nothing to write to '" + mPath + "'";
         return false;
     }
-    file.reset();
-    if (std::rename(temp.c_str(), path.c_str()) != 0)
+    const bool ok = sf_error(mFile->file) == SF_ERR_NO_ERROR;
+    mFile.reset();  // closing writes the header
+    if (!ok || std::rename(mTempPath.c_str(), mPath.c_str()) != 0)
     {
-        error = "cannot rename the finished file to '" + path + "'";
-        std::remove(temp.c_str());
+        std::remove(mTempPath.c_str());
+        error = "cannot write '" + mPath + "'";
         return false;
     }
     return true;
+}
+
+bool ReadAudioFile(const std::string& path, AudioData& audio, std::string& error)
+{
+    AudioFileReader reader;
+    if (!reader.Open(path, error))
+        return false;
+    audio.sampleRate = reader.SampleRate();
+    audio.channels.assign(static_cast<size_t>(reader.Channels()),
+                          std::vector<double>(static_cast<size_t>(reader.Frames())));
+    std::vector<double*> out;
+    for (auto& c : audio.channels)
+        out.push_back(c.data());
+    const int64_t got = reader.Read(out.data(), reader.Frames());
+    if (got < 0)
+    {
+        error = "error reading '" + path + "'";
+        return false;
+    }
+    for (auto& c : audio.channels)
+        c.resize(static_cast<size_t>(got));
+    return true;
+}
+
+bool WriteWavFile(const std::string& path, const AudioData& audio, SampleFormat format, std::string& error)
+{
+    AudioFileWriter writer;
+    if (!writer.Open(path, static_cast<int>(audio.channels.size()), audio.sampleRate, format, error))
+        return false;
+    std::vector<const double*> in;
+    for (const auto& c : audio.channels)
+        in.push_back(c.data());
+    return writer.Write(in.data(), audio.Frames(), error) && writer.Commit(error);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,54 @@ struct AudioData
 
 enum class SampleFormat { kFloat32, kPcm16, kPcm24 };
 
-// Any format libsndfile reads. False with a one-line message on failure.
-bool ReadAudioFile(const std::string& path, AudioData& audio, std::string& error);
+struct SndFileHandle;
 
-// WAV at audio.sampleRate, written to a temporary file beside `path` and
-// renamed over it only when complete. 16-bit output gets TPDF dither
-// (deterministic); 24-bit output is rounded without dither.
+// Reads any format libsndfile reads, block by block.
+class AudioFileReader
+{
+public:
+    AudioFileReader();
+    ~AudioFileReader();
+    // False with a one-line message when the file cannot be read as audio.
+    bool Open(const std::string& path, std::string& error);
+    int Channels() const { return mChannels; }
+    int SampleRate() const { return mSampleRate; }
+    int64_t Frames() const { return mFrames; }
+    // Reads up to `frames` frames into out[c][0..]; returns the frames read (0 at the end, -1 on error).
+    int64_t Read(double* const* out, int64_t frames);
+
+private:
+    std::unique_ptr<SndFileHandle> mFile;
+    int mChannels = 0;
+    int mSampleRate = 0;
+    int64_t mFrames = 0;
+    std::vector<double> mInterleaved;
+};
+
+// Writes a WAV file under a temporary name beside its path; Commit renames it
+// onto the path, so the path never holds a partial file. 16-bit output gets
+// TPDF dither (deterministic); 24-bit output is rounded without dither.
+class AudioFileWriter
+{
+public:
+    AudioFileWriter();
+    ~AudioFileWriter();  // removes the temporary file unless committed
+    bool Open(const std::string& path, int channels, int sampleRate, SampleFormat format, std::string& error);
+    bool Write(const double* const* in, int64_t frames, std::string& error);
+    bool Commit(std::string& error);
+
+private:
+    void Discard();
+
+    std::unique_ptr<SndFileHandle> mFile;
+    std::string mPath, mTempPath;
+    int mChannels = 0;
+    SampleFormat mFormat = SampleFormat::kFloat32;
+    std::vector<double> mFloats;
+    std::vector<int> mInts;
+    uint32_t mDitherState = 0x5eed;
+};
+
+// Whole-file conveniences over the two classes above.
+bool ReadAudioFile(const std::string& path, AudioData& audio, std::string& error);
 bool WriteWavFile(const std::string& path, const AudioData& audio, SampleFormat format, std::string& error);

@@ -102,27 +102,25 @@ void OfflineRenderer::RunBlock(const double* const* in, double* const* out, int 
         mPlug.RunProcessBlock(frames);
 }
 
-AudioData OfflineRenderer::Render(const AudioData& input, const RenderProgress& progress)
+bool OfflineRenderer::Render(int64_t inputFrames, const BlockReader& read, const BlockWriter& write,
+                             const RenderProgress& progress)
 {
     const int n = mSettings.blockSize;
-    const int64_t inputFrames = input.Frames();
-    const int64_t total = inputFrames + mLatency;
+    const int64_t total = inputFrames + mLatency;  // the last input frame must come out too
     const int64_t skip = mSettings.raw ? 0 : mLatency;
-
-    AudioData output;
-    output.sampleRate = input.sampleRate;
-    output.channels.assign(kOutputs, std::vector<double>(static_cast<size_t>(inputFrames), 0.0));
 
     PlayingTransport transport;
     mPlug.SetTransportSource(&transport);
 
-    std::vector<std::vector<double>> inBlock(static_cast<size_t>(mInputChannels), std::vector<double>(n));
-    std::vector<std::vector<double>> outBlock(kOutputs, std::vector<double>(n));
-    const double* inPtrs[2] = {inBlock[0].data(), mInputChannels > 1 ? inBlock[1].data() : nullptr};
+    std::vector<std::vector<double>> inBlock(static_cast<size_t>(mInputChannels), std::vector<double>(n, 0.0));
+    std::vector<std::vector<double>> outBlock(kOutputs, std::vector<double>(n, 0.0));
+    double* inPtrs[2] = {inBlock[0].data(), mInputChannels > 1 ? inBlock[1].data() : nullptr};
     double* outPtrs[2] = {outBlock[0].data(), outBlock[1].data()};
 
+    bool ok = true;
+    int64_t written = 0;
     size_t nextEvent = 0;
-    for (int64_t s = 0; s < total; s += n)
+    for (int64_t s = 0; s < total && ok; s += n)
     {
         while (nextEvent < mSettings.automation.size() && mSettings.automation[nextEvent].frame < s + n)
             ApplyEvent(mSettings.automation[nextEvent++]);
@@ -131,30 +129,55 @@ AudioData OfflineRenderer::Render(const AudioData& input, const RenderProgress& 
             const double turn = 360.0 * static_cast<double>(s) / (mSampleRate * *mSettings.orbitSeconds);
             SetFromHost(0, std::fmod(turn + 180.0, 360.0) - 180.0);
         }
-        for (int c = 0; c < mInputChannels; ++c)
+
+        const int64_t want = std::clamp<int64_t>(inputFrames - s, 0, n);
+        const int64_t got = want > 0 ? read(inPtrs, want) : 0;
+        if (got < 0)
         {
-            const std::vector<double>& src = input.channels[static_cast<size_t>(c)];
-            for (int i = 0; i < n; ++i)
-            {
-                const int64_t f = s + i;
-                inBlock[static_cast<size_t>(c)][static_cast<size_t>(i)] =
-                    f < inputFrames ? src[static_cast<size_t>(f)] : 0.0;
-            }
+            ok = false;
+            break;
         }
+        for (auto& channel : inBlock)
+            std::fill(channel.begin() + got, channel.end(), 0.0);
+
         transport.mPosition = s;
         RunBlock(inPtrs, outPtrs, n);
 
-        for (int c = 0; c < kOutputs; ++c)
-            for (int i = 0; i < n; ++i)
-            {
-                const int64_t f = s + i - skip;
-                if (f >= 0 && f < inputFrames)
-                    output.channels[static_cast<size_t>(c)][static_cast<size_t>(f)] =
-                        outBlock[static_cast<size_t>(c)][static_cast<size_t>(i)];
-            }
+        // Output frame s + i belongs to output position s + i - skip.
+        const int64_t first = std::max<int64_t>(0, skip - s);
+        const int64_t count = std::min<int64_t>(n - first, inputFrames - written);
+        if (first < n && count > 0)
+        {
+            const double* outFrom[2] = {outPtrs[0] + first, outPtrs[1] + first};
+            ok = write(outFrom, count);
+            written += count;
+        }
         if (progress)
             progress(std::min(s + n, total), total);
     }
     mPlug.SetTransportSource(nullptr);
+    return ok;
+}
+
+AudioData OfflineRenderer::Render(const AudioData& input)
+{
+    AudioData output;
+    output.sampleRate = input.sampleRate;
+    output.channels.assign(kOutputs, {});
+    int64_t position = 0;
+    Render(
+        input.Frames(),
+        [&](double* const* channels, int64_t frames) {
+            for (int c = 0; c < mInputChannels; ++c)
+                std::copy_n(input.channels[static_cast<size_t>(c)].begin() + position, frames, channels[c]);
+            position += frames;
+            return frames;
+        },
+        [&](const double* const* channels, int64_t frames) {
+            for (int c = 0; c < kOutputs; ++c)
+                output.channels[static_cast<size_t>(c)].insert(output.channels[static_cast<size_t>(c)].end(),
+                                                               channels[c], channels[c] + frames);
+            return true;
+        });
     return output;
 }

@@ -27,6 +27,11 @@ struct RenderSettings
 
 // Progress callback: frames done, frames in all.
 using RenderProgress = std::function<void(int64_t, int64_t)>;
+// Fills channels[c][0..frames) with the next input frames; returns how many it
+// read (fewer at the end of the input, -1 on error).
+using BlockReader = std::function<int64_t(double* const* channels, int64_t frames)>;
+// Takes the next output frames (stereo); false on error.
+using BlockWriter = std::function<bool(const double* const* channels, int64_t frames)>;
 
 // Plays a host's role for one instance over a whole file: announces the
 // channels, block size and rate, loads the state, applies the parameter
@@ -39,7 +44,12 @@ public:
 
     // Steps before the first block; after it, SavedState() holds the chunk.
     void Prepare(const RenderSettings& settings, int inputChannels, int sampleRate);
-    AudioData Render(const AudioData& input, const RenderProgress& progress = {});
+    // Streams inputFrames frames through the plug-in in blocks; writes exactly
+    // inputFrames output frames. False when reading or writing failed.
+    bool Render(int64_t inputFrames, const BlockReader& read, const BlockWriter& write,
+                const RenderProgress& progress = {});
+    // The same over a signal held in memory.
+    AudioData Render(const AudioData& input);
 
     int Latency() const { return mLatency; }
     const std::vector<uint8_t>& SavedState() const { return mSavedState; }

@@ -153,14 +153,13 @@ void Render(const RenderOptions& o, const std::string& argv0)
         throw BadInput{"OUT must not be the input file '" + o.in + "'"};
 
     std::string error;
-    AudioData input;
-    if (!ReadAudioFile(o.in, input, error))
+    AudioFileReader input;
+    if (!input.Open(o.in, error))
         throw BadInput{error};
-    if (input.channels.size() > 2)
-        throw BadInput{"'" + o.in + "' has " + std::to_string(input.channels.size()) +
-                       " channels; mono or stereo only"};
-    if (input.sampleRate < 8000 || input.sampleRate > 384000)
-        throw BadInput{"'" + o.in + "' has a sample rate of " + std::to_string(input.sampleRate) +
+    if (input.Channels() > 2)
+        throw BadInput{"'" + o.in + "' has " + std::to_string(input.Channels()) + " channels; mono or stereo only"};
+    if (input.SampleRate() < 8000 || input.SampleRate() > 384000)
+        throw BadInput{"'" + o.in + "' has a sample rate of " + std::to_string(input.SampleRate()) +
                        " Hz; 8000 to 384000 Hz only"};
 
     RenderSettings settings;
@@ -204,12 +203,25 @@ void Render(const RenderOptions& o, const std::string& argv0)
     converted.reset();  // the set is read once, at construction
 
     OfflineRenderer renderer(*plug);
-    renderer.Prepare(settings, static_cast<int>(input.channels.size()), input.sampleRate);
+    renderer.Prepare(settings, input.Channels(), input.SampleRate());
 
-    ProgressBar bar(!o.quiet && isatty(STDERR_FILENO), input.sampleRate);
-    const AudioData output = renderer.Render(input, [&](int64_t done, int64_t total) { bar.Update(done, total); });
-
-    if (!WriteWavFile(o.out, output, format, error))
+    AudioFileWriter output;
+    if (!output.Open(o.out, 2, input.SampleRate(), format, error))
+        throw BadInput{error};
+    ProgressBar bar(!o.quiet && isatty(STDERR_FILENO), input.SampleRate());
+    bool readFailed = false;
+    const bool rendered = renderer.Render(
+        input.Frames(),
+        [&](double* const* channels, int64_t frames) {
+            const int64_t got = input.Read(channels, frames);
+            readFailed = got < 0;
+            return got;
+        },
+        [&](const double* const* channels, int64_t frames) { return output.Write(channels, frames, error); },
+        [&](int64_t done, int64_t total) { bar.Update(done, total); });
+    if (readFailed)
+        throw BadInput{"error reading '" + o.in + "'"};
+    if (!rendered || !output.Commit(error))
         throw BadInput{error};
     if (!o.saveState.empty())
     {

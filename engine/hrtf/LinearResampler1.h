@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/hrtf/LowpassBiquad1.h"
+
+// Resampling by linear interpolation with one biquad low-pass stage: on the
+// input when the rate goes down, on the output when it goes up. The cut-off is
+// 0.693 times half the lower rate. Value type, no allocation; one thread at a time.
+class LinearResampler1
+{
+public:
+    // Hz; rates below 1 Hz count as 1 Hz.
+    void SetRates(double inputRate, double outputRate);
+    // Writes up to maxOutput samples read at input positions 0, r, 2r, ...
+    // (r = input rate / output rate) while position + 1 is within the input;
+    // returns how many it wrote. Filter state starts at zero on every call.
+    int Process(const double* input, int inputCount, double* output, int maxOutput);
+
+private:
+    double mRatio = 1.0;
+    LowpassBiquad1 mFilter;
+};

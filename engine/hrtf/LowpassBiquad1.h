@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cfloat>
+#include <cmath>
+
+// Second-order low-pass of the audio-EQ cookbook form, direct form I, with
+// subnormal results flushed to 0. Owned by its user; one thread at a time.
+// Tight loops should run a local copy, whose state then stays in registers.
+class LowpassBiquad1
+{
+public:
+    // cutoff: fraction of the Nyquist frequency (0 < cutoff < 1); q: quality factor.
+    void Design(double cutoff, double q);
+    void Reset() { mX1 = mX2 = mY1 = mY2 = 0.0; }
+
+    double Process(double x)
+    {
+        // The most recent output enters last, which keeps the recursion's
+        // chain of dependent operations short.
+        double y = mB0 * x + mB1 * mX1 + mB2 * mX2 - mA2 * mY2 - mA1 * mY1;
+        if (std::fabs(y) < DBL_MIN)
+            y = 0.0;  // subnormal (or zero)
+        mX2 = mX1;
+        mX1 = x;
+        mY2 = mY1;
+        mY1 = y;
+        return y;
+    }
+
+    void ProcessInPlace(double* samples, int count)
+    {
+        LowpassBiquad1 local = *this;
+        for (int i = 0; i < count; ++i)
+            samples[i] = local.Process(samples[i]);
+        *this = local;
+    }
+
+private:
+    double mB0 = 1.0;
+    double mB1 = 0.0;
+    double mB2 = 0.0;
+    double mA1 = 0.0;
+    double mA2 = 0.0;
+    double mX1 = 0.0;
+    double mX2 = 0.0;
+    double mY1 = 0.0;
+    double mY2 = 0.0;
+};

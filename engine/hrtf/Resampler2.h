@@ -1,0 +1,25 @@
+#pragma once
+
+#include "engine/buffers/BufferHelpers.h"
+#include "engine/hrtf/LinearResampler1.h"
+
+// Resamples one buffer with the linear-interpolation kit. Lives for one
+// ResampleBuffer call; holds no heap memory. Audio thread.
+class Resampler2
+{
+public:
+    Resampler2(double inputRate, double outputRate);
+    virtual ~Resampler2() = default;
+
+    // Hz. The kit takes the rates only when both are above 0.
+    void SetRates(double inputRate, double outputRate);
+    // output becomes input length x (output rate / input rate) samples, those
+    // the kit cannot deliver at the end set to 0; a copy at equal rates;
+    // unchanged when the input rate is 0.
+    void Resample(const SampleBuf& input, SampleBuf& output);
+
+private:
+    LinearResampler1 mKit;
+    double mInputRate = 0.0;
+    double mOutputRate = 0.0;
+};

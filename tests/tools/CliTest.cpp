@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "tests/engine/hrtf/HrtfFixture.h"
+
+namespace fs = std::filesystem;
+
+// The cirrane executable as a user runs it.
+namespace
+{
+constexpr const char* kDebianSet = "/usr/share/libmysofa/MIT_KEMAR_normal_pinna.sofa";
+
+struct ToolRun
+{
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+ToolRun Cirrane(const std::string& args, const TempFolder& scratch)
+{
+    const fs::path out = fs::path(scratch.Path()) / "stdout", err = fs::path(scratch.Path()) / "stderr";
+    const std::string command = Quote(CIRRANE_TOOL) + " " + args + " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+}
+
+size_t Lines(const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
+}
+
+TEST(CirraneTool, ImportsTheDebianSet)
+{
+    if (!fs::exists(kDebianSet))
+        GTEST_SKIP() << kDebianSet << " is not installed";
+    TempFolder scratch, root;
+    const fs::path out = fs::path(root.Path()) / "kemar";
+    const ToolRun run = Cirrane("hrtf import " + Quote(kDebianSet) + " " + Quote(out), scratch);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("wrote 368 data files"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("level scale"), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::exists(out / "dummy.txt"));
+    EXPECT_EQ(fs::file_size(out / "H0e090a.dat"), 512u);
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(out))
+        ++files;
+    EXPECT_EQ(files, 369u);
+
+    // Into a folder with other content: stale data files go, the rest stays.
+    const fs::path shared = fs::path(root.Path()) / "shared";
+    fs::create_directories(shared / "img");
+    WriteFileBytes((shared / "H0e001a.dat").string(), {1, 2, 3, 4});
+    WriteFileBytes((shared / "img" / "knob.png").string(), {1});
+    ASSERT_EQ(Cirrane("hrtf import " + Quote(kDebianSet) + " " + Quote(shared), scratch).exitCode, 0);
+    EXPECT_FALSE(fs::exists(shared / "H0e001a.dat"));
+    EXPECT_TRUE(fs::exists(shared / "img" / "knob.png"));
+    EXPECT_EQ(fs::file_size(shared / "H0e000a.dat"), 512u);
+}
+
+TEST(CirraneTool, BadInputExitsWithTwoAndWritesNothing)
+{
+    TempFolder scratch, root;
+    const fs::path text = fs::path(root.Path()) / "notes.sofa";
+    WriteFileBytes(text.string(), {'h', 'i', '\n'});
+    const fs::path existing = fs::path(root.Path()) / "existing";
+    fs::create_directories(existing);
+    WriteFileBytes((existing / "H0e000a.dat").string(), {9, 9, 9, 9});
+    const fs::path plainFile = fs::path(root.Path()) / "plain";
+    WriteFileBytes(plainFile.string(), {1});
+
+    struct Case
+    {
+        std::string args;
+        const char* says;
+    };
+    const fs::path fresh = fs::path(root.Path()) / "fresh";
+    const Case cases[] = {
+        {"hrtf import " + Quote(text) + " " + Quote(fresh), "not a readable SOFA file"},
+        {"hrtf import " + Quote(text) + " " + Quote(existing), "not a readable SOFA file"},
+        {"hrtf import " + Quote(root.Path() + "/missing.sofa") + " " + Quote(fresh), "cannot read"},
+        {"hrtf import " + Quote(kDebianSet) + " " + Quote(plainFile), "is not a folder"},
+        {"hrtf import " + Quote(kDebianSet) + " " + Quote(root.Path() + "/no/such/parent"), "does not exist"},
+    };
+    for (const Case& c : cases)
+    {
+        const ToolRun run = Cirrane(c.args, scratch);
+        EXPECT_EQ(run.exitCode, 2) << c.args;
+        EXPECT_EQ(Lines(run.err), 1u) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(fs::exists(fresh));
+    EXPECT_EQ(Slurp(existing / "H0e000a.dat"), std::string(4, '\t'));
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(root.Path()))
+        ++entries;
+    EXPECT_EQ(entries, 3u) << "a temporary folder was left behind";
+
+    // Usage errors.
+    EXPECT_EQ(Cirrane("hrtf import " + Quote(text.string()), scratch).exitCode, 2);
+    EXPECT_EQ(Cirrane("", scratch).exitCode, 2);
+    EXPECT_EQ(Cirrane("--help", scratch).exitCode, 0);
+}

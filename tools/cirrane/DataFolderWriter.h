@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "tools/cirrane/HrtfConverter.h"
+
+// The marker file of a resource folder and what the importer writes into it.
+inline constexpr const char* kResourceMarker = "dummy.txt";
+inline constexpr const char* kResourceMarkerText = "Marks the Cirrane resource folder.\n";
+
+// Writes the set's data files and the marker into a temporary folder beside
+// folder, then moves them in: a new or empty folder is replaced whole; in a
+// folder that holds other files, data files the set does not have are removed
+// and the rest are replaced one by one. On failure nothing of the set is left
+// in folder (unless the final moves themselves fail) and error says why.
+bool WriteDataFolder(const ConvertedSet& set, const std::string& folder, std::string& error);
+// Why folder cannot receive a data folder, or empty when it can.
+std::string DataFolderProblem(const std::string& folder);

@@ -1,0 +1,45 @@
+#include "tools/cirrane/HrtfImport.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "engine/hrtf/Hrtf.h"
+#include "tools/cirrane/DataFolderWriter.h"
+#include "tools/cirrane/SofaReader.h"
+
+bool ImportSofaFile(const std::string& sofaPath, const std::string& outFolder, ImportSummary& summary, std::string& error)
+{
+    if (error = DataFolderProblem(outFolder); !error.empty())
+        return false;
+    MeasuredSet set;
+    if (!ReadSofaSet(sofaPath, kHrtfDataSampleRate, set, error))
+        return false;
+    summary.measurements = static_cast<int>(set.measurements.size());
+    if (!ConvertMeasuredSet(set, summary.converted, error))
+    {
+        error = sofaPath + ": " + error;
+        return false;
+    }
+    return WriteDataFolder(summary.converted, outFolder, error);
+}
+
+std::string DescribeImport(const ImportSummary& summary, const std::string& outFolder)
+{
+    const ConvertedSet& c = summary.converted;
+    std::map<int, int> perElevation;
+    for (const DataFile& f : c.files)
+        ++perElevation[f.elevation];
+    std::string counts;
+    for (const auto& [e, n] : perElevation)
+        counts.append(1, ' ').append(std::to_string(e)).append(1, ':').append(std::to_string(n));
+
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "wrote %zu data files from %d measurements into %s\n"
+                  "files per elevation:%s\n"
+                  "level scale %.6f (%.2f dB), peak %.2f dBFS, largest direction offset %.2f degrees\n",
+                  c.files.size(), summary.measurements, outFolder.c_str(), counts.c_str(), c.levelScale,
+                  20.0 * std::log10(c.levelScale), c.peakDbfs, c.worstOffsetDegrees);
+    return text;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "tools/cirrane/HrtfConverter.h"
+
+struct ImportSummary
+{
+    ConvertedSet converted;
+    double sourceRate = 0.0;  // Hz, before resampling to 44100
+    int measurements = 0;     // in the SOFA file
+};
+
+// `cirrane hrtf import`: reads a SOFA file, converts it and writes the data
+// folder. False with a one-line reason, and nothing written into outFolder,
+// for bad input.
+bool ImportSofaFile(const std::string& sofaPath, const std::string& outFolder, ImportSummary& summary, std::string& error);
+// What the command prints on success, one fact a line.
+std::string DescribeImport(const ImportSummary& summary, const std::string& outFolder);
