@@ -43,3 +43,9 @@ bool WriteBackBufferPng(const IGraphics& graphics, const std::string& path)
     const KitSysBitmap* back = graphics.BackBuffer();
     return back && KitWritePng(*back, path);
 }
+
+bool SnapshotEditorPng(IGraphics& graphics, const std::string& path)
+{
+    graphics.Redraw(IRECT(0, 0, graphics.Width(), graphics.Height()));
+    return WriteBackBufferPng(graphics, path);
+}

@@ -27,3 +27,7 @@ std::unique_ptr<IGraphicsOffscreen> BuildOffscreenCirraneEditor(IEffectBase& plu
 // Writes the editor's back buffer as a PNG (temporary file renamed into place).
 // False when there is no back buffer or the file cannot be written.
 bool WriteBackBufferPng(const IGraphics& graphics, const std::string& path);
+
+// A picture of the editor as it stands: redraws every control into the back
+// buffer, then writes it as above. For `cirrane snapshot`; editor thread.
+bool SnapshotEditorPng(IGraphics& graphics, const std::string& path);

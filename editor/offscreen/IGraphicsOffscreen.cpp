@@ -25,23 +25,34 @@ const std::string* IGraphicsOffscreen::FindByBaseName(const std::string& fileNam
 {
     if (!mIndexed)
     {
-        // Sorted walk, so the first file of a base name found is the same on every run.
         mIndexed = true;
+        // The shipped files: the folder holding the marker (the search folder or
+        // its "resources" subfolder), and the folders directly inside it.
         std::error_code ec;
-        if (!mSearchFolder.empty() && fs::is_directory(mSearchFolder, ec))
+        fs::path root = mSearchFolder;
+        if (!mSearchFolder.empty() && !fs::is_regular_file(root / "dummy.txt", ec) &&
+            fs::is_regular_file(root / "resources" / "dummy.txt", ec))
+            root /= "resources";
+        if (!mSearchFolder.empty() && fs::is_directory(root, ec))
         {
             std::vector<fs::path> files;
-            for (fs::recursive_directory_iterator it(mSearchFolder, fs::directory_options::skip_permission_denied, ec), end;
+            for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
                  !ec && it != end; it.increment(ec))
             {
-                if (it.depth() > 4)
+                if (it.depth() >= 1)
                     it.disable_recursion_pending();
-                else if (it->is_regular_file(ec))
+                if (it->is_regular_file(ec))
                     files.push_back(it->path());
             }
-            std::sort(files.begin(), files.end());
+            // Sorted, so the file chosen for a base name is the same on every run;
+            // files in the folder itself sort before those of its subfolders.
+            std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+                const auto da = std::distance(a.begin(), a.end());
+                const auto db = std::distance(b.begin(), b.end());
+                return da != db ? da < db : a < b;
+            });
             for (const fs::path& p : files)
-                mFilesByBaseName.emplace(p.filename().string(), p.string());
+                mFilesByBaseName.emplace(p.filename().string(), p.lexically_normal().string());
         }
     }
     const std::string base = fs::path(fileName).filename().string();

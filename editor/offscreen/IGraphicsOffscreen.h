@@ -11,7 +11,9 @@
 class KitMemBitmap;
 
 // The editor without a window: for the command-line tool and tests. Shipped
-// files are found by base name anywhere below a search folder; DrawToScreen
+// files are found by base name in the resource folder (the search folder, or
+// its "resources" subfolder when only that holds the marker "dummy.txt") and
+// in the folders directly inside it; DrawToScreen
 // keeps a copy of the back buffer; text-entry, popup and open-document
 // requests are recorded instead of shown.
 class IGraphicsOffscreen : public IGraphics

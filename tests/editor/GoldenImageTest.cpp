@@ -97,10 +97,9 @@ TEST_F(EditorImageTest, SnapshotMatchesTheGoldenImage)
     SetPlain(1, -30.0);
     SetPlain(2, 20.0);
     SetPlain(3, 3.5);
-    const KitBitmap* screen = mGraphics->RedrawAll();
-    ASSERT_NE(screen, nullptr);
     const std::string out = ::testing::TempDir() + "/cirrane-editor-snapshot.png";
-    ASSERT_TRUE(WriteBackBufferPng(*mGraphics, out));
+    ASSERT_TRUE(SnapshotEditorPng(*mGraphics, out));
+    EXPECT_FALSE(SnapshotEditorPng(*mGraphics, "/nonexistent-folder/snapshot.png"));
     if (std::getenv("CIRRANE_UPDATE_GOLDEN")) {
         ASSERT_TRUE(WriteBackBufferPng(*mGraphics, kGoldenPath));
     }

@@ -220,6 +220,20 @@ TEST_F(LayoutTest, ResourceFolderAndManualPathComeFromTheMarkerFile)
     std::filesystem::remove_all(folder);
 }
 
+TEST_F(LayoutTest, SearchFolderMayBeTheParentOfTheResources)
+{
+    Build(CIRRANE_SOURCE_DIR);
+    std::string resources;
+    mGraphics->ResourceFolder(resources);
+    EXPECT_EQ(resources, std::string(CIRRANE_SOURCE_DIR) + "/resources");
+    std::string png;
+    mGraphics->ResourcePathOf(png, "resources/img/knob-azimuth.png");
+    EXPECT_EQ(png, resources + "/img/knob-azimuth.png");
+    std::string none = "unchanged";
+    mGraphics->ResourcePathOf(none, "no-such-file.png");
+    EXPECT_EQ(none, "unchanged");
+}
+
 TEST_F(LayoutTest, MissingArtworkStillGivesAUsableEditor)
 {
     using namespace CirraneArtwork;
