@@ -1,11 +1,82 @@
 #pragma once
 
+#include <memory>
+
 #include "engine/buffers/BufferHelpers.h"
 
-// FFT block convolver. (Declaration to be completed with the convolver itself.)
+class PartitionedConvolver1;
+
+// FFT block convolver: input is gathered into blocks of N samples, each block
+// is convolved with the response and the result leaves through an output
+// queue that delays the signal by exactly N samples, whatever the call
+// lengths. Audio thread, with the plug-in's mutex held; no locks of its own.
+//
+// Two algorithms give the same output within rounding. The block-transform
+// one transforms each block at M = max(N or 2N, response bins) points and
+// zeroes each product's Nyquist bin. With normalize on, zero padding on and
+// response normalisation off (the engine's settings) a partitioned one runs
+// instead, at 2N points, sharing block spectra between convolvers; it
+// reproduces the removed Nyquist components exactly (PartitionedConvolver1).
 class FftConvolver6
 {
 public:
+    FftConvolver6(int bufferSize, bool normalize, bool zeroPad, bool normalizeResponse);
+    virtual ~FftConvolver6();
+    FftConvolver6(const FftConvolver6&) = delete;
+    FftConvolver6& operator=(const FftConvolver6&) = delete;
+
+    // Builds the transform plans of every length 2..32768 once per process;
+    // later calls return at once. Any thread, also concurrently.
+    static void InitFft();
     // Extends the buffer with zeros to NextPow2 of its length; existing samples stay.
     static void PadToPowerOfTwo(SampleBuf& buffer);
+
+    // Forgets signal and response.
+    void Reset();
+    // Forgets the signal and restarts the N samples of leading silence; the response stays.
+    void ClearSignal();
+    // Installs a response from the next block on and drops the tails of
+    // earlier blocks. An empty or null response is ignored; so is one whose
+    // transform would exceed 32768 points. The caller keeps ownership.
+    void SetResponse(const TypedBuf<double>* response);
+    // Consumes nFrames samples (null input: zeros) and writes nFrames to
+    // output; null output discards them, and the partitioned algorithm then
+    // skips the blocks nobody hears. False while nothing convolved is due
+    // yet: the output then holds zeros.
+    bool Process(const double* input, double* output, int nFrames);
+
+    int BufferSize() const { return mBufferSize; }
+    int Latency() const { return mLatency; }
+
+    // Selects the block-transform algorithm even where the partitioned one
+    // applies (reference and benchmarks). Resets the convolver.
+    void UseBlockTransform(bool blockTransform);
+    bool IsPartitioned() const { return mPartitioned != nullptr; }
+
+private:
+    bool PartitionedApplies() const;
+    int BlockTransformLength() const;
+    void InstallBlockTransformResponse(const SampleBuf& response);
+    void ConvolveBlock(const double* block);
+    // Samples the output queue will give up to a call of n, holding `queued`.
+    int SamplesDelivered(int n, int queued) const;
+    bool Deliver(double* output, int n);
+
+    int mBufferSize;
+    SampleBuf mInput;
+    SampleBuf mOverlap;
+    bool mNormalize;
+    bool mZeroPad;
+    bool mNormalizeResponse;
+    ComplexBuf mResponseSpectrum;
+    int mLatency;
+    int mLatencyLeft;
+    SampleBuf mOutput;
+
+    // Block-transform scratch: padded response, block spectrum, magnitudes and phases.
+    SampleBuf mPadded;
+    ComplexBuf mSpectrum;
+    SampleBuf mMagnitudes;
+    SampleBuf mPhases;
+    std::unique_ptr<PartitionedConvolver1> mPartitioned;
 };

@@ -1,0 +1,225 @@
+#include "engine/convolution/FftConvolver6.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/convolution/FftPlans1.h"
+#include "engine/convolution/PartitionedConvolver1.h"
+#include "engine/convolution/SilentBlock.h"
+
+FftConvolver6::FftConvolver6(int bufferSize, bool normalize, bool zeroPad, bool normalizeResponse)
+    : mBufferSize(std::max(bufferSize, 1)),
+      mNormalize(normalize),
+      mZeroPad(zeroPad),
+      mNormalizeResponse(normalizeResponse),
+      mLatency(mBufferSize),
+      mLatencyLeft(mBufferSize)
+{
+    InitFft();
+    assert(FftPlans1::IsSupportedLength(BlockTransformLength()));
+    if (PartitionedApplies())
+        mPartitioned = std::make_unique<PartitionedConvolver1>(mBufferSize);
+    Reset();
+}
+
+FftConvolver6::~FftConvolver6() = default;
+
+void FftConvolver6::InitFft() { FftPlans1::Init(); }
+
+bool FftConvolver6::PartitionedApplies() const
+{
+    return mNormalize && mZeroPad && !mNormalizeResponse && mBufferSize >= 2 &&
+           FftPlans1::IsSupportedLength(2 * mBufferSize);
+}
+
+void FftConvolver6::UseBlockTransform(bool blockTransform)
+{
+    if (blockTransform)
+        mPartitioned.reset();
+    else if (!mPartitioned && PartitionedApplies())
+        mPartitioned = std::make_unique<PartitionedConvolver1>(mBufferSize);
+    Reset();
+}
+
+void FftConvolver6::Reset()
+{
+    ClearSignal();
+    mResponseSpectrum.Resize(0, false);
+    if (mPartitioned)
+        mPartitioned->ClearResponse();
+}
+
+void FftConvolver6::ClearSignal()
+{
+    mInput.Resize(0, false);
+    mOverlap.Resize(0, false);
+    mOutput.Resize(0, false);
+    mLatencyLeft = mLatency;
+    if (mPartitioned)
+        mPartitioned->ClearHistory();
+}
+
+int FftConvolver6::BlockTransformLength() const
+{
+    return std::max(mZeroPad ? 2 * mBufferSize : mBufferSize, mResponseSpectrum.Size());
+}
+
+void FftConvolver6::SetResponse(const TypedBuf<double>* response)
+{
+    if (!response || response->Size() == 0)
+        return;
+    const int padded = NextPow2(response->Size()) * (mZeroPad ? 2 : 1);
+    if (padded > FftPlans1::kMaxLength)
+        return;
+    if (mPartitioned)
+        mPartitioned->SetResponse(response->Data(), response->Size());
+    else
+        InstallBlockTransformResponse(*response);
+    ClearSamples(mOverlap);
+}
+
+void FftConvolver6::InstallBlockTransformResponse(const SampleBuf& response)
+{
+    mPadded.CopyFrom(response);
+    PadToPowerOfTwo(mPadded);
+    if (mZeroPad)
+        AppendZeros(mPadded, mPadded.Size());
+    // A response shorter than the block is transformed at the block's length:
+    // bins of two transform lengths would not multiply into a convolution.
+    const int blockLength = mZeroPad ? 2 * mBufferSize : mBufferSize;
+    if (mPadded.Size() < blockLength)
+        ResizeZeroPadded(mPadded, blockLength);
+    const int bins = mPadded.Size();
+
+    mResponseSpectrum.Resize(bins, false);
+    if (mResponseSpectrum.Size() != bins)
+        return;
+    Complex* h = mResponseSpectrum.Data();
+    for (int i = 0; i < bins; ++i)
+        h[i] = {mPadded[i], 0.0};
+    if (IsSilent(mPadded))
+        ClearComplex(mResponseSpectrum);
+    else
+        FftPlans1::Forward(h, bins);
+
+    if (mNormalizeResponse)
+    {
+        ToMagnitudePhase(mMagnitudes, mPhases, mResponseSpectrum);
+        const double total = SumSamples(mMagnitudes);
+        ScaleSamples(mMagnitudes, total > 0.0 ? bins * 0.125 / total : 0.0);
+        FromMagnitudePhase(mResponseSpectrum, mMagnitudes, mPhases);
+    }
+}
+
+void FftConvolver6::ConvolveBlock(const double* block)
+{
+    const int n = mBufferSize;
+    const int m = BlockTransformLength();
+    const int bins = mResponseSpectrum.Size();
+    mSpectrum.Resize(m, false);
+    if (mSpectrum.Size() != m)
+        return;
+    Complex* s = mSpectrum.Data();
+
+    // A block within the silence threshold transforms to nothing.
+    ClearComplex(mSpectrum);
+    if (!IsSilentBlock(block, n))
+    {
+        const double scale = mNormalize ? 1.0 / m : 1.0;
+        for (int i = 0; i < n; ++i)
+            s[i] = {block[i] * scale, 0.0};
+        FftPlans1::Forward(s, m);
+    }
+
+    // Only the lower half is multiplied; a real signal's upper half is its mirror image.
+    KeepLowerHalf(mSpectrum);
+    const Complex* h = mResponseSpectrum.Data();
+    for (int k = 0; k < m / 2 && k < bins; ++k)
+    {
+        const Complex a = s[k];
+        s[k] = {a.re * h[k].re - a.im * h[k].im, a.im * h[k].re + a.re * h[k].im};
+    }
+    ResizeZeroPaddedComplex(mSpectrum, m);
+    MirrorSpectrum(mSpectrum);
+
+    if (IsSilentComplex(mSpectrum))
+        return;  // adds nothing to the overlap
+    FftPlans1::Inverse(s, m);
+    double* overlap = mOverlap.Data();
+    const int count = std::min(m, mOverlap.Size());
+    for (int i = 0; i < count; ++i)
+        overlap[i] += s[i].re;
+}
+
+bool FftConvolver6::Process(const double* input, double* output, int nFrames)
+{
+    const int n = std::max(nFrames, 0);
+    const int blockLength = mBufferSize;
+    mInput.Append(input, n);
+    if (!mPartitioned)
+    {
+        const int needed = std::max({blockLength, n, mResponseSpectrum.Size()}) * (mZeroPad ? 2 : 1);
+        if (mOverlap.Size() < needed)
+            AppendZeros(mOverlap, needed);
+    }
+
+    // Blocks run while more than N samples are waiting, so that once N have
+    // arrived between 1 and N samples always stay behind.
+    const int blocks = mInput.Size() > blockLength ? (mInput.Size() - 1) / blockLength : 0;
+    if (blocks > 0)
+    {
+        const int queued = mOutput.Size();
+        const int total = queued + blocks * blockLength;
+        mOutput.Resize(total, false);
+        if (mOutput.Size() != total)
+            return Deliver(output, n);
+        // With the output discarded, blocks wholly taken by this call need no samples.
+        const int discarded = output ? 0 : SamplesDelivered(n, total);
+        for (int b = 0; b < blocks; ++b)
+        {
+            const double* block = mInput.Data() + static_cast<size_t>(b) * blockLength;
+            double* dest = mOutput.Data() + queued + static_cast<size_t>(b) * blockLength;
+            if (mPartitioned)
+            {
+                const bool heard = queued + (b + 1) * blockLength > discarded;
+                mPartitioned->ProcessBlock(block, heard ? dest : nullptr);
+            }
+            else
+            {
+                ConvolveBlock(block);
+                std::copy(mOverlap.Data(), mOverlap.Data() + blockLength, dest);
+                DropFront(mOverlap, blockLength);
+            }
+        }
+        DropFront(mInput, blocks * blockLength);
+    }
+    return Deliver(output, n);
+}
+
+int FftConvolver6::SamplesDelivered(int n, int queued) const
+{
+    if (mLatencyLeft >= n)
+        return 0;
+    const int due = n - mLatencyLeft;
+    return queued >= due ? due : 0;
+}
+
+bool FftConvolver6::Deliver(double* output, int n)
+{
+    const int taken = SamplesDelivered(n, mOutput.Size());
+    if (taken == 0)
+    {
+        // Leading silence counts down only while it covers the whole call.
+        if (mLatencyLeft >= n)
+            mLatencyLeft -= n;
+        ClearSamples(output, n);
+        return false;
+    }
+    const int silence = n - taken;
+    ClearSamples(output, silence);
+    if (output)
+        std::copy(mOutput.Data(), mOutput.Data() + taken, output + silence);
+    DropFront(mOutput, taken);
+    mLatencyLeft = 0;
+    return true;
+}

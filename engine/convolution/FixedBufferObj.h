@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engine/buffers/BufferHelpers.h"
+#include "engine/buffers/ChannelList.h"
+
+// Fixed-block adapter: gathers host blocks of up to N samples into blocks of
+// exactly N per channel and hands processed blocks back in the host's block
+// length, N samples later. Both queues always hold two channels; a mono
+// input gets a silent second channel. Audio thread, with the plug-in's mutex held.
+class FixedBufferObj
+{
+public:
+    explicit FixedBufferObj(int bufferSize);
+    virtual ~FixedBufferObj() = default;
+
+    // Empties the queues and restarts the N samples of leading silence.
+    void Reset();
+    // Appends one or two channels to the input queue.
+    void PushInput(const ChannelList& in);
+    // Moves the next N samples of each queued channel into the channels of
+    // `block` (one or two); false, changing nothing, while fewer are queued.
+    bool PullInput(ChannelList& block);
+    // Makes every channel of `block` N zeros.
+    void PrepareOutput(ChannelList& block) const;
+    void PushOutput(const ChannelList& block);
+    // Delivers n samples per channel of `out` (n <= N); false, with zeros,
+    // while within the leading silence or short of queued samples.
+    bool PullOutput(ChannelList& out, int n);
+
+    int BufferSize() const { return mBufferSize; }
+
+private:
+    static void Push(ChannelList& queue, const ChannelList& in);
+
+    int mBufferSize;
+    int mLatencyLeft;
+    ChannelList mInBufs;
+    ChannelList mOutBufs;
+};

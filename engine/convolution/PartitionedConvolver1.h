@@ -1,0 +1,66 @@
+#pragma once
+
+#include "engine/buffers/BufferHelpers.h"
+
+// Uniformly partitioned convolution with 2N-point real transforms. It yields,
+// within rounding, what FftConvolver6 computes with block normalisation and
+// zero padding on: for every block, the linear convolution of the block with
+// the response, minus the block's Nyquist component at the transform length
+// that algorithm would use (2 * max(N, NextPow2(response length))), summed
+// over the blocks convolved since the last response change or history clear.
+//
+// Cost per block: the block's transform (shared through BlockSpectrumCache1),
+// one product per response partition that is not negligible, and one inverse
+// transform, skipped when the output is not wanted. Audio thread.
+class PartitionedConvolver1
+{
+public:
+    // blockLength: a power of two from 2 to half the largest transform length.
+    explicit PartitionedConvolver1(int blockLength);
+
+    // Installs h[0 .. length) (length > 0) and forgets the block history: the
+    // next block is the first one convolved with it. Allocates only when the
+    // response has more partitions than any before.
+    void SetResponse(const double* h, int length);
+    // Back to no response: blocks pass unchanged, less their Nyquist component.
+    void ClearResponse();
+    // Forgets the blocks convolved so far; the response stays.
+    void ClearHistory();
+
+    // Convolves the next block x[0 .. N) and writes the N output samples that
+    // it completes. With out null only the history advances: a block whose
+    // output nobody hears costs no product and no inverse transform.
+    void ProcessBlock(const double* x, double* out);
+
+    // Partitions whose spectra take part in the products (tests, benchmarks).
+    int ActivePartitions() const { return mActive.Size(); }
+
+private:
+    int Slot(int ring, int size, int age) const { return ((ring - age) % size + size) % size; }
+    void PushBlock(const double* x);
+    void ComputeOutput(const double* x, double* out);
+    double NyquistTerms() const;
+
+    int mN;
+    int mBins;  // N + 1
+    bool mHasResponse = false;
+    int mPartitionCount = 0;
+    ComplexBuf mPartitions;   // partition k at bins [k * mBins, (k + 1) * mBins), scaled by 1 / (2N)
+    TypedBuf<int> mActive;    // partitions that are not negligible
+    double mNyquistScale;     // alternating sum of the response / literal transform length
+    int mNyquistSpan;         // blocks that one literal transform covers
+
+    // Spectra of the latest blocks, newest at mHistoryPos; mHistoryDepth slots.
+    ComplexBuf mHistory;
+    TypedBuf<unsigned char> mHistorySilent;
+    int mHistoryDepth = 1;
+    int mHistoryPos = 0;
+    int mBlocksSeen = 0;  // since the last clear, saturating at a large value
+
+    // Nyquist component of the latest blocks, newest at mNyquistPos.
+    SampleBuf mNyquistTerms;
+    int mNyquistPos = 0;
+
+    ComplexBuf mProduct;
+    SampleBuf mTime;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <lv2/core/lv2.h>
+#include <lv2/urid/urid.h>
+
+// What the host offers at instantiate. Every feature is optional: offline
+// tools may pass none at all.
+struct Lv2HostFeatures
+{
+    const LV2_URID_Map* map = nullptr;
+    int maxBlockLength = 0;  // frames; 0 when the host did not say
+};
+
+// Instantiate thread. features may be null.
+Lv2HostFeatures ReadHostFeatures(const LV2_Feature* const* features);

@@ -1,0 +1,393 @@
+// The shipped bundle in the LV2 hosts Debian packages: the validators, the
+// offline renderers lv2file and lv2apply, jalv on a JACK server with the dummy
+// backend, and Ardour 7 headless. Each test starts what it needs and stops it
+// by process id.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "tests/host/lv2/LilvHost.h"
+#include "tests/host/lv2/Subprocess.h"
+#include "tests/host/lv2/WavFiles.h"
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+const std::string kBundle = CIRRANE_LV2_BUNDLE_DIR;
+const std::string kLv2Path = fs::path(kBundle).parent_path().string();
+const std::string kMono = CIRRANE_LV2_URI_PREFIX "mono";
+const std::string kStereo = CIRRANE_LV2_URI_PREFIX "stereo";
+constexpr int kRate = 48000;
+
+// Hosts find only this build's bundle and keep their settings in the scratch folder.
+std::vector<std::string> HostEnv(const ScratchDir& home)
+{
+    return {"LV2_PATH=" + kLv2Path, "HOME=" + home.Path()};
+}
+
+#define REQUIRE_PROGRAM(name) \
+    ASSERT_TRUE(ProgramAvailable(name)) << name << " is missing: scripts/install-deps installs it"
+
+void Pause(double seconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+double Rms(const std::vector<float>& x, size_t from, size_t to)
+{
+    double sum = 0.0;
+    to = std::min(to, x.size());
+    for (size_t i = from; i < to; ++i)
+        sum += static_cast<double>(x[i]) * x[i];
+    return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
+}
+
+TEST(Lv2Validate, BundleDescriptionHasNoErrors)
+{
+    REQUIRE_PROGRAM("lv2_validate");
+    REQUIRE_PROGRAM("sord_validate");
+    const ProcessResult r = RunProcess({"lv2_validate", kBundle + "/manifest.ttl", kBundle + "/cirrane.ttl"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Found 0 errors"), std::string::npos) << r.output;
+}
+
+TEST(Lv2Info, ListsBothPlugInsWithoutErrorLines)
+{
+    REQUIRE_PROGRAM("lv2info");
+    ScratchDir home("lv2info");
+    for (const std::string& uri : {kMono, kStereo})
+    {
+        const ProcessResult r = RunProcess({"lv2info", uri}, HostEnv(home));
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        std::istringstream lines(r.output);
+        for (std::string line; std::getline(lines, line);)
+        {
+            std::string lower = line;
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+            EXPECT_EQ(lower.find("error"), std::string::npos) << uri << ": " << line;
+        }
+        EXPECT_NE(r.output.find("Name:              OV Cirrane"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("reported by port 5"), std::string::npos) << r.output;
+    }
+}
+
+// lv2file (urid:map and options, blocks of -b frames) and lv2apply (no features,
+// one frame per run) render a file; both must equal this suite's own host.
+class Lv2OfflineHosts : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mInput = {Noise(30000, 41)};
+        ASSERT_TRUE(WriteFloatWav(mDir / "in.wav", mInput, kRate));
+    }
+
+    std::vector<std::vector<float>> Reference(bool withFeatures, int run)
+    {
+        LilvBundle bundle(kBundle);
+        Lv2TestFeatures features(withFeatures, withFeatures ? run : 0);
+        TransportEvents events(features);
+        LilvPluginInstance instance(bundle.Plugin(kMono), kRate, features, withFeatures ? &events : nullptr);
+        EXPECT_TRUE(instance.Ok());
+        if (!instance.Ok())
+            return {};
+        instance.Driver().azimuth = -60.0f;
+        instance.Driver().gain = -3.0f;
+        return instance.Driver().Render(mInput, {run}, run);
+    }
+
+    ScratchDir mDir{"lv2-offline"};
+    ScratchDir mHome{"lv2-offline-home"};
+    std::vector<std::vector<float>> mInput;
+};
+
+TEST_F(Lv2OfflineHosts, Lv2FileRendersLikeTheTestHost)
+{
+    REQUIRE_PROGRAM("lv2file");
+    const ProcessResult r = RunProcess({"lv2file", "-i", mDir / "in.wav", "-o", mDir / "out.wav", "-b", "256", "-p",
+                                        "azimuth:-60", "-p", "gain:-3", kMono},
+                                       HostEnv(mHome), 120.0);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto out = ReadWav(mDir / "out.wav");
+    ASSERT_EQ(out.size(), 2u);
+    ASSERT_GE(out[0].size(), mInput[0].size());
+    const auto ref = Reference(true, 256);
+    ASSERT_EQ(ref.size(), 2u);
+    EXPECT_GT(Rms(out[0], 10000, 30000), 1.2 * Rms(out[1], 10000, 30000)) << "Azimuth -60: the left ear leads";
+    EXPECT_LE(MaxDiff(out[0], ref[0]), 1e-6);
+    EXPECT_LE(MaxDiff(out[1], ref[1]), 1e-6);
+}
+
+TEST_F(Lv2OfflineHosts, Lv2ApplyRunsFrameByFrameWithoutFeaturesLikeTheTestHost)
+{
+    REQUIRE_PROGRAM("lv2apply");
+    const ProcessResult r = RunProcess({"lv2apply", "-i", mDir / "in.wav", "-o", mDir / "out.wav", "-c", "azimuth",
+                                        "-60", "-c", "gain", "-3", kMono},
+                                       HostEnv(mHome), 120.0);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto out = ReadWav(mDir / "out.wav");
+    ASSERT_EQ(out.size(), 2u);
+    ASSERT_EQ(out[0].size(), mInput[0].size());
+    const auto ref = Reference(false, 1);
+    ASSERT_EQ(ref.size(), 2u);
+    EXPECT_GT(Rms(out[0], 10000, 30000), 1.2 * Rms(out[1], 10000, 30000));
+    EXPECT_LE(MaxDiff(out[0], ref[0]), 1e-6);
+    EXPECT_LE(MaxDiff(out[1], ref[1]), 1e-6);
+}
+
+// ---- jalv on JACK -----------------------------------------------------------
+
+// A JACK server with the dummy backend (no sound card), private to this test.
+class JackServer
+{
+public:
+    explicit JackServer(const ScratchDir& dir)
+        : mName("cirrane-test-" + std::to_string(getpid())),
+          mEnv{"JACK_DEFAULT_SERVER=" + mName, "JACK_NO_AUDIO_RESERVATION=1", "HOME=" + dir.Path(),
+               "LV2_PATH=" + kLv2Path},
+          mServer({"jackd", "--no-realtime", "-n", mName, "-d", "dummy", "-r", std::to_string(kRate), "-p", "256"},
+                  mEnv, dir / "jackd.log")
+    {
+        mReady = RunProcess({"jack_wait", "-w", "-t", "10"}, mEnv, 15.0).exitCode == 0;
+    }
+    ~JackServer() { mServer.Stop(); }
+
+    bool Ready() const { return mReady; }
+    const std::vector<std::string>& Env() const { return mEnv; }
+    std::string Log() const { return mServer.Log(); }
+    // Runs a JACK client program to completion (jack_connect, jack_transport, …).
+    ProcessResult Client(const std::vector<std::string>& argv, const std::string& stdinPath = "") const
+    {
+        return RunProcess(argv, mEnv, 15.0, stdinPath);
+    }
+    void Transport(const ScratchDir& dir, const std::string& command) const
+    {
+        const std::string path = dir / ("transport-" + command);
+        std::ofstream(path) << command << "\nquit\n";
+        const ProcessResult r = Client({"jack_transport"}, path);
+        EXPECT_FALSE(r.timedOut) << r.output;
+    }
+    BackgroundProcess Start(const std::vector<std::string>& argv, const std::string& log,
+                            const std::string& stdinPath = "") const
+    {
+        return BackgroundProcess(argv, mEnv, log, stdinPath);
+    }
+
+private:
+    std::string mName;
+    std::vector<std::string> mEnv;
+    BackgroundProcess mServer;
+    bool mReady = false;
+};
+
+// The write end of a FIFO, kept open so that the reader never sees its end.
+class CommandPipe
+{
+public:
+    explicit CommandPipe(const std::string& path) : mPath(path)
+    {
+        mkfifo(path.c_str(), 0600);
+        mFd = open(path.c_str(), O_RDWR | O_NONBLOCK);
+    }
+    ~CommandPipe()
+    {
+        if (mFd >= 0)
+            close(mFd);
+    }
+    bool Send(const std::string& line) const
+    {
+        const std::string text = line + "\n";
+        return write(mFd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
+    const std::string& Path() const { return mPath; }
+
+private:
+    std::string mPath;
+    int mFd = -1;
+};
+
+// Windows of 10 ms: true where the recording carries signal on either channel.
+std::vector<bool> AudibleWindows(const std::vector<std::vector<float>>& rec, size_t window)
+{
+    std::vector<bool> audible;
+    for (size_t at = 0; at + window <= rec[0].size(); at += window)
+    {
+        bool any = false;
+        for (size_t i = at; i < at + window && !any; ++i)
+            any = rec[0][i] != 0.0f || rec[1][i] != 0.0f;
+        audible.push_back(any);
+    }
+    return audible;
+}
+
+// First index at or after `from` where `count` windows in a row equal `value`, or -1.
+long FindRun(const std::vector<bool>& w, size_t from, bool value, size_t count)
+{
+    size_t run = 0;
+    for (size_t i = from; i < w.size(); ++i)
+    {
+        run = w[i] == value ? run + 1 : 0;
+        if (run == count)
+            return static_cast<long>(i + 1 - count);
+    }
+    return -1;
+}
+
+TEST(Lv2Jalv, RunsOnJackFollowsItsTransportAndItsPorts)
+{
+    for (const char* program : {"jackd", "jack_wait", "jack_transport", "jack_connect", "jack_rec",
+                                "jack_simple_client", "jalv"})
+        REQUIRE_PROGRAM(program);
+    ScratchDir dir("lv2-jalv");
+    JackServer jack(dir);
+    ASSERT_TRUE(jack.Ready()) << jack.Log();
+
+    CommandPipe commands(dir / "jalv-commands");
+    BackgroundProcess jalv = jack.Start({"jalv", "-n", "cirrane", "-c", "azimuth=90", kMono}, dir / "jalv.log",
+                                        commands.Path());
+    BackgroundProcess sine = jack.Start({"jack_simple_client"}, dir / "sine.log");
+    bool connected = false;
+    for (int attempt = 0; attempt < 50 && !connected; ++attempt)
+    {
+        Pause(0.1);
+        connected = jack.Client({"jack_connect", "jack_simple_client:output1", "cirrane:in"}).exitCode == 0;
+    }
+    ASSERT_TRUE(connected) << jalv.Log();
+
+    const double seconds = 6.5;
+    BackgroundProcess rec = jack.Start({"jack_rec", "-f", dir / "rec.wav", "-d", "6.5", "-b", "16", "cirrane:out_l",
+                                        "cirrane:out_r"},
+                                       dir / "rec.log");
+    Pause(1.0);  // JACK's transport starts stopped: silence
+    jack.Transport(dir, "play");
+    Pause(1.5);
+    ASSERT_TRUE(commands.Send("azimuth = -90"));
+    Pause(1.0);
+    jack.Transport(dir, "stop");
+    Pause(1.0);
+    jack.Transport(dir, "play");
+    for (int i = 0; i < 100 && rec.Running(); ++i)
+        Pause(0.1);
+    (void)seconds;
+    EXPECT_FALSE(rec.Running()) << rec.Log();
+    rec.Stop();
+    commands.Send("quit");
+    EXPECT_TRUE(jalv.Running()) << "jalv ran through: " << jalv.Log();
+    sine.Stop();
+    jalv.Stop();
+
+    const auto recording = ReadWav(dir / "rec.wav");
+    ASSERT_EQ(recording.size(), 2u) << rec.Log();
+    const size_t window = kRate / 100;
+    const std::vector<bool> w = AudibleWindows(recording, window);
+    // silent (stopped) → audible (playing) → silent (stopped) → audible again
+    const long firstSound = FindRun(w, 0, true, 10);
+    ASSERT_GT(firstSound, 20) << "silent until the transport plays";
+    const long stopped = FindRun(w, static_cast<size_t>(firstSound), false, 40);
+    ASSERT_GT(stopped, firstSound + 100) << "stopping the transport silences it";
+    const long resumed = FindRun(w, static_cast<size_t>(stopped), true, 10);
+    ASSERT_GT(resumed, stopped + 40) << "playing again resumes it";
+
+    // Azimuth 90 from the command line, then -90 through jalv's console.
+    const auto& l = recording[0];
+    const auto& r = recording[1];
+    const size_t a = static_cast<size_t>(firstSound) * window, b = static_cast<size_t>(stopped) * window;
+    const size_t early = a + (b - a) / 5, late = b - (b - a) / 5;
+    EXPECT_GT(Rms(r, early, early + kRate / 4), 1.2 * Rms(l, early, early + kRate / 4)) << "right ear first";
+    EXPECT_GT(Rms(l, late - kRate / 4, late), 1.2 * Rms(r, late - kRate / 4, late)) << "left ear after the change";
+
+    // The restart fades in: the first samples after the silence are far below what follows.
+    size_t onset = static_cast<size_t>(resumed) * window;
+    while (onset > 0 && (l[onset - 1] != 0.0f || r[onset - 1] != 0.0f))
+        --onset;
+    auto peak = [&](size_t from, size_t to) {
+        float p = 0.0f;
+        for (size_t i = from; i < std::min(to, l.size()); ++i)
+            p = std::max({p, std::fabs(l[i]), std::fabs(r[i])});
+        return p;
+    };
+    EXPECT_LT(peak(onset, onset + 24), 0.3f * peak(onset + 256, onset + 2048));
+}
+
+// ---- Ardour 7 headless --------------------------------------------------------
+
+TEST(Lv2Ardour, ExportsABinauralMixAndReportsThePlugInsLatency)
+{
+    REQUIRE_PROGRAM("ardour7-lua");
+    ScratchDir dir("lv2-ardour");
+    const std::string script = dir / "session.lua";
+    std::ofstream(script) << R"LUA(
+local uri = os.getenv("CIRRANE_URI")
+ARDOUR.config():set_hide_dummy_backend(false)
+assert(AudioEngine:set_backend("None (Dummy)", "", ""), "no dummy backend")
+AudioEngine:set_device_name("Sine Wave")
+AudioEngine:set_sample_rate(48000)
+AudioEngine:set_buffer_size(256)
+local s = create_session(os.getenv("CIRRANE_SESSION"), "cirrane", 48000)
+assert(s, "no session")
+local tracks = s:new_audio_track(1, 2, nil, 1, "Source", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+local track = tracks:front()
+track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
+local p = ARDOUR.LuaAPI.new_plugin(s, uri, ARDOUR.PluginType.LV2, "")
+assert(not p:isnil(), "plug-in not found")
+assert(track:add_processor_by_index(p, 0, nil, true) == 0, "plug-in not added")
+ARDOUR.LuaAPI.set_processor_param(p, 0, 90)
+local latency = p:to_insert():signal_latency()
+-- The session recomputes latency compensation in the background.
+for i = 1, 100 do
+  if track:playback_latency(false) == latency then break end
+  ARDOUR.LuaAPI.usleep(20000)
+end
+print("cirrane-plugin-latency " .. latency)
+print("cirrane-track-latency " .. track:playback_latency(false))
+local e = s:simple_export()
+e:set_folder(os.getenv("CIRRANE_EXPORT"))
+e:set_name("cirrane")
+e:set_preset("75969a1c-3133-4694-864b-a1fa50e43348") -- "WAV @ session-rate"
+e:set_range(0, 96000)
+print("cirrane-export " .. tostring(e:run_export()))
+close_session()
+)LUA";
+    fs::create_directories(dir / "export");
+    std::vector<std::string> env = HostEnv(dir);
+    env.push_back("CIRRANE_URI=" + kMono);
+    env.push_back("CIRRANE_SESSION=" + (dir / "session"));
+    env.push_back("CIRRANE_EXPORT=" + (dir / "export"));
+    const ProcessResult r = RunProcess({"ardour7-lua", script}, env, 120.0);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("cirrane-export true"), std::string::npos) << r.output;
+
+    // Ardour reads the latency port; the track's playback latency carries it.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.output, m, std::regex("cirrane-plugin-latency (\\d+)"))) << r.output;
+    EXPECT_EQ(std::stoi(m[1]), 2048);
+    ASSERT_TRUE(std::regex_search(r.output, m, std::regex("cirrane-track-latency (\\d+)"))) << r.output;
+    EXPECT_EQ(std::stoi(m[1]), 2048);
+
+    const auto wav = ReadWav(dir / "export/cirrane.wav");
+    ASSERT_EQ(wav.size(), 2u) << r.output;
+    ASSERT_GE(wav[0].size(), 96000u);
+    // Azimuth 90: the source on the right. The first transition fades the
+    // unconvolved signal into the first response, so judge the second half.
+    const double left = Rms(wav[0], 48000, 96000), right = Rms(wav[1], 48000, 96000);
+    EXPECT_GT(left, 1e-3) << "the export carries the test signal";
+    EXPECT_GT(right, 1.2 * left);
+}
+
+}  // namespace

@@ -1,0 +1,370 @@
+// The shipped bundle as Debian's lilv loads it: metadata against the plug-in,
+// measured latency, one processing path for any run lengths, transport,
+// bypass, and equality with the command-line renderer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <lv2/atom/atom.h>
+#include <lv2/core/lv2.h>
+#include <lv2/port-props/port-props.h>
+#include <lv2/time/time.h>
+#include <lv2/units/units.h>
+
+#include "engine/plugin/CreateCirrane.h"
+#include "framework/IEffectBase.h"
+#include "tests/host/lv2/LilvHost.h"
+#include "tests/host/lv2/Subprocess.h"
+#include "tests/host/lv2/WavFiles.h"
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+const std::string kBundle = CIRRANE_LV2_BUNDLE_DIR;
+const std::string kMono = CIRRANE_LV2_URI_PREFIX "mono";
+const std::string kStereo = CIRRANE_LV2_URI_PREFIX "stereo";
+constexpr double kRate = 48000.0;
+constexpr int kLatency = 2048;
+
+// The bundle without its data folder: the engine then has no responses and
+// passes the input through its convolvers, delayed and scaled, which shows
+// the processing delay sample-exactly. One copy per test process: each copy
+// of the module is a library of its own once loaded.
+class NoDataBundle
+{
+public:
+    NoDataBundle()
+    {
+        static ScratchDir dir("lv2-nodata");
+        const fs::path to = fs::path(dir.Path()) / "cirrane.lv2";
+        if (!fs::exists(to / "cirrane.so"))
+        {
+            fs::create_directories(to);
+            for (const char* f : {"manifest.ttl", "cirrane.ttl", "cirrane.so"})
+                fs::copy_file(fs::path(kBundle) / f, to / f);
+        }
+        mBundle = std::make_unique<LilvBundle>(to.string());
+    }
+    LilvBundle& Bundle() { return *mBundle; }
+
+private:
+    std::unique_ptr<LilvBundle> mBundle;
+};
+
+// Gain of the data-less path: twice the data rate over the host rate.
+constexpr double kPassGain = 2.0 * 44100.0 / kRate;
+
+TEST(Lv2Bundle, DescribesBothPlugInsAsThePlugInDeclaresItsParameters)
+{
+    LilvBundle bundle(kBundle);
+    const std::unique_ptr<IEffectBase> reference = CreateCirrane(PlatformContext{""});
+    const char* symbols[] = {"azimuth", "elevation", "source_width", "gain", "enabled", "latency", "control",
+                             "out_l", "out_r"};
+    for (const std::string& uri : {kMono, kStereo})
+    {
+        SCOPED_TRACE(uri);
+        const LilvPlugin* plugin = bundle.Plugin(uri);
+        ASSERT_NE(plugin, nullptr);
+        LilvNode* name = lilv_plugin_get_name(plugin);
+        EXPECT_STREQ(lilv_node_as_string(name), "OV Cirrane");
+        lilv_node_free(name);
+        LilvNode* author = lilv_plugin_get_author_name(plugin);
+        ASSERT_NE(author, nullptr);
+        EXPECT_STREQ(lilv_node_as_string(author), "Ovrenta");
+        lilv_node_free(author);
+
+        const bool mono = uri == kMono;
+        ASSERT_EQ(lilv_plugin_get_num_ports(plugin), mono ? 10u : 11u);
+        for (uint32_t i = 0; i < 9; ++i)
+        {
+            LilvNode* symbol = lilv_new_string(bundle.World(), symbols[i]);
+            const LilvPort* port = lilv_plugin_get_port_by_symbol(plugin, symbol);
+            lilv_node_free(symbol);
+            ASSERT_NE(port, nullptr) << symbols[i];
+            EXPECT_EQ(lilv_port_get_index(plugin, port), i) << symbols[i];
+        }
+
+        for (int i = 0; i < 4; ++i)
+        {
+            const IParam* param = reference->ParamAt(i);
+            const LilvPort* port = lilv_plugin_get_port_by_index(plugin, static_cast<uint32_t>(i));
+            LilvNode* portName = lilv_port_get_name(plugin, port);
+            EXPECT_STREQ(lilv_node_as_string(portName), param->NameText());
+            lilv_node_free(portName);
+            LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
+            lilv_port_get_range(plugin, port, &def, &min, &max);
+            ASSERT_TRUE(def && min && max);
+            EXPECT_EQ(lilv_node_as_float(def), param->Default()) << param->NameText();
+            EXPECT_EQ(lilv_node_as_float(min), param->Min()) << param->NameText();
+            EXPECT_EQ(lilv_node_as_float(max), param->Max()) << param->NameText();
+            lilv_node_free(def);
+            lilv_node_free(min);
+            lilv_node_free(max);
+        }
+        const char* units[] = {LV2_UNITS__degree, LV2_UNITS__degree, nullptr, LV2_UNITS__db};
+        for (int i = 0; i < 4; ++i)
+        {
+            const LilvPort* port = lilv_plugin_get_port_by_index(plugin, static_cast<uint32_t>(i));
+            LilvNodes* unit = lilv_port_get_value(plugin, port, bundle.Node(LV2_UNITS__unit));
+            if (units[i] == nullptr)
+                EXPECT_EQ(lilv_nodes_size(unit), 0u);
+            else
+                EXPECT_TRUE(lilv_nodes_contains(unit, bundle.Node(units[i])));
+            lilv_nodes_free(unit);
+        }
+
+        EXPECT_TRUE(lilv_plugin_has_latency(plugin));
+        EXPECT_EQ(lilv_plugin_get_latency_port_index(plugin), 5u);
+        const LilvPort* enabled =
+            lilv_plugin_get_port_by_designation(plugin, bundle.Node(LV2_CORE__InputPort), bundle.Node(LV2_CORE__enabled));
+        ASSERT_NE(enabled, nullptr);
+        EXPECT_EQ(lilv_port_get_index(plugin, enabled), 4u);
+        const LilvPort* control = lilv_plugin_get_port_by_index(plugin, 6);
+        EXPECT_TRUE(lilv_port_supports_event(plugin, control, bundle.Node(LV2_TIME__Position)));
+        EXPECT_TRUE(lilv_port_has_property(plugin, control, bundle.Node(LV2_CORE__connectionOptional)));
+        LilvNodes* required = lilv_plugin_get_required_features(plugin);
+        EXPECT_EQ(lilv_nodes_size(required), 0u) << "hosts without features must be able to load it";
+        lilv_nodes_free(required);
+    }
+}
+
+class Lv2Latency : public testing::TestWithParam<std::tuple<std::string, int>>
+{
+};
+
+TEST_P(Lv2Latency, MeasuredImpulseDelayEqualsTheReportedLatency)
+{
+    const auto& [uri, run] = GetParam();
+    NoDataBundle data;
+    HostedPlugin instance(data.Bundle(), uri, kRate);
+    ASSERT_TRUE(instance.Ok());
+    const int at = 12000;  // past the restart fade at the start
+    const bool mono = uri == kMono;
+    std::vector<std::vector<float>> in{Impulse(at + 1, at)};
+    if (!mono)
+        in.push_back(Impulse(at + 1, at));
+    const auto out = instance.Driver().Render(in, {run}, 4096 + 100);
+    const float reported = instance.Driver().latency;
+    EXPECT_EQ(reported, static_cast<float>(kLatency));
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_EQ(PeakIndex(out[static_cast<size_t>(c)]) - at, static_cast<int>(reported)) << "channel " << c;
+        EXPECT_NEAR(out[static_cast<size_t>(c)][static_cast<size_t>(at + kLatency)], kPassGain, 0.01);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RunLengths, Lv2Latency,
+                         testing::Combine(testing::Values(kMono, kStereo), testing::Values(1, 64, 256, 1000, 4096)));
+
+TEST(Lv2Stream, MixedRunLengthsRenderWithoutASeam)
+{
+    LilvBundle bundle(kBundle);
+    const std::vector<float> left = Noise(60000, 11), right = Noise(60000, 12);
+    auto render = [&](const std::vector<int>& runs) {
+        HostedPlugin instance(bundle, kStereo, kRate);
+        instance.Driver().azimuth = 30.0f;
+        instance.Driver().elevation = 10.0f;
+        return instance.Driver().Render({left, right}, runs, kLatency);
+    };
+    const auto steady = render({256});
+    // Runs as Ardour cuts them at automation points, longer and shorter than the engine's block.
+    const auto mixed = render({256, 1024, 1, 4096, 17, 1023, 3000, 64, 1024, 1025});
+    EXPECT_GT(MaxDiff(steady[0], steady[1]), 1e-3) << "the two ears differ";
+    EXPECT_LE(MaxDiff(mixed[0], steady[0]), 1e-6);
+    EXPECT_LE(MaxDiff(mixed[1], steady[1]), 1e-6);
+}
+
+// Transport through time:Position on the control port. DC input through the
+// data-less path, so that the output is the input's level delayed by the latency.
+class Lv2Transport : public testing::Test
+{
+protected:
+    static constexpr int kFrames = 40000;
+    static constexpr float kLevel = 0.5f;
+
+    // speeds: (frame, speed) pairs in frame order; runs of 256 frames.
+    std::vector<float> Render(const std::vector<std::pair<int, float>>& speeds)
+    {
+        HostedPlugin instance(mData.Bundle(), kMono, kRate);
+        struct Context
+        {
+            const std::vector<std::pair<int, float>>* speeds;
+            TransportEvents* events;
+        } context{&speeds, &instance.events};
+        instance.Driver().beforeRunContext = &context;
+        instance.Driver().beforeRun = [](Lv2Driver&, int64_t frame, void* p) {
+            auto* c = static_cast<Context*>(p);
+            for (const auto& [at, speed] : *c->speeds)
+                if (at >= frame && at < frame + 256)
+                    c->events->AddPosition(at - frame, speed, at);
+        };
+        return instance.Driver().Render({std::vector<float>(kFrames, kLevel)}, {256}, 0)[0];
+    }
+
+    NoDataBundle mData;
+};
+
+TEST_F(Lv2Transport, NeverToldAndPlayingAreAudibleStoppedIsSilentAndARestartFadesIn)
+{
+    const std::vector<float> neverTold = Render({});
+    const std::vector<float> playing = Render({{0, 1.0f}});
+    EXPECT_NEAR(neverTold[20000], kLevel * kPassGain, 1e-4) << "never told counts as playing";
+    EXPECT_EQ(MaxDiff(playing, neverTold), 0.0);
+
+    // The stop lands inside a run, the start on a run's first frame.
+    const int stopAt = 8192 + 100, startAt = 256 * 80;
+    const std::vector<float> stopStart = Render({{0, 1.0f}, {stopAt, 0.0f}, {startAt, 1.0f}});
+    for (int t = 0; t < stopAt; ++t)
+        ASSERT_EQ(stopStart[static_cast<size_t>(t)], neverTold[static_cast<size_t>(t)]) << t;
+    for (int t = stopAt; t < startAt + kLatency; ++t)
+        ASSERT_EQ(stopStart[static_cast<size_t>(t)], 0.0f) << "silent from the stop on, frame " << t;
+    // The first 256-frame run after the start is faded in over its first half (rising Hann half).
+    for (int i = 0; i < 128; ++i)
+    {
+        const double w = 0.5 * (1.0 - std::cos(2.0 * M_PI * i / 255.0));
+        ASSERT_NEAR(stopStart[static_cast<size_t>(startAt + kLatency + i)], kLevel * kPassGain * w, 1e-3) << i;
+    }
+    for (int i = 128; i < 4000; ++i)
+        ASSERT_NEAR(stopStart[static_cast<size_t>(startAt + kLatency + i)], kLevel * kPassGain, 1e-3) << i;
+}
+
+TEST(Lv2Bypass, PassesTheInputThroughTheBaseDelayWithTheLatencyKept)
+{
+    LilvBundle bundle(kBundle);
+    for (const std::string& uri : {kMono, kStereo})
+    {
+        SCOPED_TRACE(uri);
+        HostedPlugin instance(bundle, uri, kRate);
+        instance.Driver().enabled = 0.0f;
+        std::vector<std::vector<float>> in{Impulse(1001, 1000, 0.75f)};
+        if (uri == kStereo)
+            in.push_back(Impulse(1001, 1000, -0.25f));
+        const auto out = instance.Driver().Render(in, {256}, kLatency + 100);
+        EXPECT_EQ(instance.Driver().latency, static_cast<float>(kLatency));
+        // The base's delay line reads one slot past its write slot: latency - 1 frames.
+        EXPECT_EQ(PeakIndex(out[0]), 1000 + kLatency - 1);
+        EXPECT_EQ(out[0][1000 + kLatency - 1], 0.75f);
+        EXPECT_EQ(out[1][1000 + kLatency - 1], uri == kStereo ? -0.25f : 0.75f);
+    }
+}
+
+// ---- Equality with the command-line renderer --------------------------------
+
+const std::string kTool = CIRRANE_TOOL_PATH;
+
+bool ToolRenders()
+{
+    if (kTool.empty() || !fs::exists(kTool))
+        return false;
+    const ProcessResult r = RunProcess({kTool, "render", "--help"}, {}, 20.0);
+    return r.exitCode == 0;
+}
+
+// `cirrane render --raw` of `in` with the extra options; the two output channels, or nothing.
+std::vector<std::vector<float>> CliRender(const ScratchDir& dir, const std::vector<std::vector<float>>& in,
+                                          const std::vector<std::string>& options)
+{
+    if (!WriteFloatWav(dir / "in.wav", in, static_cast<int>(kRate)))
+        return {};
+    std::vector<std::string> argv{kTool, "render", dir / "in.wav", dir / "out.wav", "--raw", "--quiet",
+                                  "--hrtf", kBundle + "/resources"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    const ProcessResult r = RunProcess(argv, {}, 120.0);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    return ReadWav(dir / "out.wav");
+}
+
+struct CliCase
+{
+    std::string uri;
+    int lv2Run;
+    int cliBlock;
+};
+
+void PrintTo(const CliCase& c, std::ostream* os)
+{
+    *os << c.uri << " in " << c.lv2Run << "-frame runs vs --block " << c.cliBlock;
+}
+
+class Lv2MatchesCli : public testing::TestWithParam<CliCase>
+{
+};
+
+TEST_P(Lv2MatchesCli, RawRenderEqualsTheLv2Render)
+{
+    if (!ToolRenders())
+        GTEST_SKIP() << "the cirrane tool has no render subcommand in this build";
+    const CliCase c = GetParam();
+    const bool mono = c.uri == kMono;
+    ScratchDir dir("lv2-cli");
+    std::vector<std::vector<float>> in{Noise(72000, 21)};
+    if (!mono)
+        in.push_back(Noise(72000, 22));
+    const auto cli = CliRender(dir, in,
+                               {"--azimuth", "60", "--elevation", "10", "--width", "20", "--gain", "-3", "--block",
+                                std::to_string(c.cliBlock)});
+    ASSERT_EQ(cli.size(), 2u);
+
+    LilvBundle bundle(kBundle);
+    HostedPlugin instance(bundle, c.uri, kRate);
+    Lv2Driver& d = instance.Driver();
+    d.azimuth = 60.0f;
+    d.elevation = 10.0f;
+    d.sourceWidth = 20.0f;
+    d.gain = -3.0f;
+    const auto lv2 = d.Render(in, {c.lv2Run}, kLatency);
+    EXPECT_GT(MaxDiff(lv2[0], lv2[1]), 1e-3);
+    EXPECT_LE(MaxDiff(lv2[0], cli[0]), 1e-6);
+    EXPECT_LE(MaxDiff(lv2[1], cli[1]), 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, Lv2MatchesCli,
+                         testing::Values(CliCase{kMono, 256, 256}, CliCase{kStereo, 256, 256},
+                                         CliCase{kStereo, 1000, 1000},
+                                         // 4096-frame runs reach the engine as 1023-frame pieces
+                                         CliCase{kStereo, 4096, 1023}));
+
+TEST(Lv2MatchesCliAutomation, AMidStreamChangeMatchesTheSameAutomation)
+{
+    if (!ToolRenders())
+        GTEST_SKIP() << "the cirrane tool has no render subcommand in this build";
+    constexpr int kBlock = 256;
+    ScratchDir dir("lv2-cli-auto");
+    const std::vector<std::vector<float>> in{Noise(72000, 31)};
+    {
+        std::ofstream csv(dir / "auto.csv");
+        csv << "frame,parameter,value\n# a turn to the left, quieter, a bypassed stretch\n"
+            << kBlock * 60 << ",azimuth,-90\n"
+            << kBlock * 100 << ",gain,-12\n"
+            << kBlock * 140 << ",bypass,1\n"
+            << kBlock * 170 << ",bypass,0\n";
+    }
+    const auto cli = CliRender(dir, in, {"--automation", dir / "auto.csv", "--block", std::to_string(kBlock)});
+    ASSERT_EQ(cli.size(), 2u);
+
+    LilvBundle bundle(kBundle);
+    HostedPlugin instance(bundle, kMono, kRate);
+    Lv2Driver& d = instance.Driver();
+    d.beforeRun = [](Lv2Driver& driver, int64_t frame, void*) {
+        if (frame == kBlock * 60)
+            driver.azimuth = -90.0f;
+        if (frame == kBlock * 100)
+            driver.gain = -12.0f;
+        if (frame == kBlock * 140)
+            driver.enabled = 0.0f;
+        if (frame == kBlock * 170)
+            driver.enabled = 1.0f;
+    };
+    const auto lv2 = d.Render(in, {kBlock}, kLatency);
+    EXPECT_LE(MaxDiff(lv2[0], cli[0]), 1e-6);
+    EXPECT_LE(MaxDiff(lv2[1], cli[1]), 1e-6);
+}
+
+}  // namespace

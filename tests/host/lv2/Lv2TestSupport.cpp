@@ -1,0 +1,187 @@
+#include "tests/host/lv2/Lv2TestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/time/time.h>
+
+#include "tests/support/Signals.h"
+
+Lv2TestFeatures::Lv2TestFeatures(bool withMap, int maxBlockLength)
+{
+    mMap.handle = this;
+    mMap.map = &MapUri;
+    mMapFeature = {LV2_URID__map, &mMap};
+    if (withMap)
+        mList.push_back(&mMapFeature);
+    if (withMap && maxBlockLength > 0)
+    {
+        mMaxBlockLength = maxBlockLength;
+        mOptions.push_back({LV2_OPTIONS_INSTANCE, 0, Urid(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t),
+                            Urid(LV2_ATOM__Int), &mMaxBlockLength});
+        mOptions.push_back({LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr});
+        mOptionsFeature = {LV2_OPTIONS__options, mOptions.data()};
+        mList.push_back(&mOptionsFeature);
+    }
+    mList.push_back(nullptr);
+}
+
+LV2_URID Lv2TestFeatures::Urid(const char* uri)
+{
+    auto [it, added] = mUrids.emplace(uri, static_cast<LV2_URID>(mUrids.size() + 1));
+    return it->second;
+}
+
+LV2_URID Lv2TestFeatures::MapUri(LV2_URID_Map_Handle handle, const char* uri)
+{
+    return static_cast<Lv2TestFeatures*>(handle)->Urid(uri);
+}
+
+TransportEvents::TransportEvents(Lv2TestFeatures& features) : mBuffer(8192)
+{
+    lv2_atom_forge_init(&mForge, features.Map());
+    mPosition = features.Urid(LV2_TIME__Position);
+    mSpeed = features.Urid(LV2_TIME__speed);
+    mFrameKey = features.Urid(LV2_TIME__frame);
+    mOther = features.Urid("urn:cirrane-test:other");
+    Clear();
+}
+
+void TransportEvents::Clear()
+{
+    lv2_atom_forge_set_buffer(&mForge, mBuffer.data(), mBuffer.size());
+    lv2_atom_forge_sequence_head(&mForge, &mFrame, 0);
+}
+
+void TransportEvents::AddPosition(int64_t at, float speed, int64_t framePosition)
+{
+    LV2_Atom_Forge_Frame object;
+    lv2_atom_forge_frame_time(&mForge, at);
+    lv2_atom_forge_object(&mForge, &object, 0, mPosition);
+    lv2_atom_forge_key(&mForge, mSpeed);
+    lv2_atom_forge_float(&mForge, speed);
+    if (framePosition >= 0)
+    {
+        lv2_atom_forge_key(&mForge, mFrameKey);
+        lv2_atom_forge_long(&mForge, framePosition);
+    }
+    lv2_atom_forge_pop(&mForge, &object);
+}
+
+void TransportEvents::AddOther(int64_t at)
+{
+    LV2_Atom_Forge_Frame object;
+    lv2_atom_forge_frame_time(&mForge, at);
+    lv2_atom_forge_object(&mForge, &object, 0, mOther);
+    lv2_atom_forge_key(&mForge, mSpeed);
+    lv2_atom_forge_float(&mForge, 0.0f);
+    lv2_atom_forge_pop(&mForge, &object);
+}
+
+Lv2Driver::Lv2Driver(const LV2_Descriptor* descriptor, LV2_Handle handle, int inputs, TransportEvents* events)
+    : mDescriptor(descriptor), mHandle(handle), mInputs(inputs), mEvents(events)
+{
+    mDescriptor->connect_port(mHandle, 0, &azimuth);
+    mDescriptor->connect_port(mHandle, 1, &elevation);
+    mDescriptor->connect_port(mHandle, 2, &sourceWidth);
+    mDescriptor->connect_port(mHandle, 3, &gain);
+    mDescriptor->connect_port(mHandle, 4, &enabled);
+    mDescriptor->connect_port(mHandle, 5, &latency);
+    mDescriptor->connect_port(mHandle, 6, mEvents != nullptr ? mEvents->Sequence() : nullptr);
+}
+
+Lv2Driver::~Lv2Driver()
+{
+    Deactivate();
+}
+
+void Lv2Driver::Activate()
+{
+    if (mDescriptor->activate != nullptr)
+        mDescriptor->activate(mHandle);
+    mActive = true;
+}
+
+void Lv2Driver::Deactivate()
+{
+    if (mActive && mDescriptor->deactivate != nullptr)
+        mDescriptor->deactivate(mHandle);
+    mActive = false;
+}
+
+void Lv2Driver::Run(const float* const* in, float* const* out, uint32_t frames)
+{
+    mDescriptor->connect_port(mHandle, 7, out[0]);
+    mDescriptor->connect_port(mHandle, 8, out[1]);
+    for (int i = 0; i < mInputs; ++i)
+        mDescriptor->connect_port(mHandle, static_cast<uint32_t>(9 + i), const_cast<float*>(in[i]));
+    mDescriptor->run(mHandle, frames);
+    if (mEvents != nullptr)
+        mEvents->Clear();
+}
+
+std::vector<std::vector<float>> Lv2Driver::Render(const std::vector<std::vector<float>>& input,
+                                                  const std::vector<int>& runs, int tail, bool inPlace)
+{
+    const size_t total = input[0].size() + static_cast<size_t>(tail);
+    std::vector<std::vector<float>> in(static_cast<size_t>(mInputs), std::vector<float>(total, 0.0f));
+    for (int c = 0; c < mInputs; ++c)
+        std::copy(input[static_cast<size_t>(c)].begin(), input[static_cast<size_t>(c)].end(), in[static_cast<size_t>(c)].begin());
+    std::vector<std::vector<float>> out(2, std::vector<float>(total, 0.0f));
+    if (inPlace)
+    {
+        // Input channel c and output channel c share one buffer.
+        for (int c = 0; c < mInputs; ++c)
+            out[static_cast<size_t>(c)] = in[static_cast<size_t>(c)];
+    }
+    size_t pos = 0;
+    for (size_t k = 0; pos < total; ++k)
+    {
+        const size_t n = std::min(total - pos, static_cast<size_t>(runs[k % runs.size()]));
+        if (beforeRun != nullptr)
+            beforeRun(*this, static_cast<int64_t>(pos), beforeRunContext);
+        const float* ins[2] = {};
+        float* outs[2] = {out[0].data() + pos, out[1].data() + pos};
+        for (int c = 0; c < mInputs; ++c)
+            ins[c] = (inPlace ? out[static_cast<size_t>(c)].data() : in[static_cast<size_t>(c)].data()) + pos;
+        Run(ins, outs, static_cast<uint32_t>(n));
+        pos += n;
+    }
+    return out;
+}
+
+int PeakIndex(const std::vector<float>& x)
+{
+    int best = -1;
+    float peak = 0.0f;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::fabs(x[i]) > peak)
+        {
+            peak = std::fabs(x[i]);
+            best = static_cast<int>(i);
+        }
+    return best;
+}
+
+std::vector<float> Impulse(int length, int at, float height)
+{
+    std::vector<float> x(static_cast<size_t>(length), 0.0f);
+    x[static_cast<size_t>(at)] = height;
+    return x;
+}
+
+std::vector<float> Noise(int length, uint32_t seed, float amplitude)
+{
+    const std::vector<double> d = WhiteNoise(length, seed, amplitude);
+    return std::vector<float>(d.begin(), d.end());
+}
+
+double MaxDiff(const std::vector<float>& a, const std::vector<float>& b, size_t from)
+{
+    double worst = 0.0;
+    for (size_t i = from; i < std::min(a.size(), b.size()); ++i)
+        worst = std::max(worst, static_cast<double>(std::fabs(a[i] - b[i])));
+    return worst;
+}

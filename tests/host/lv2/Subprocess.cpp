@@ -1,0 +1,178 @@
+#include "tests/host/lv2/Subprocess.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& outPath,
+            const std::string& stdinPath)
+{
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    // Child: only async-signal-safe work, then exec.
+    for (const std::string& e : env)
+        putenv(const_cast<char*>(e.c_str()));
+    const int in = open(stdinPath.empty() ? "/dev/null" : stdinPath.c_str(), O_RDONLY);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0)
+        _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+// Waits up to timeoutSeconds; returns true when the child ended (status set).
+bool WaitFor(pid_t pid, double timeoutSeconds, int& status)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    for (;;)
+    {
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return true;
+        if (r < 0 && errno != EINTR)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+int ExitCode(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string TempLogPath()
+{
+    char path[] = "/tmp/cirrane-lv2-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd >= 0)
+        close(fd);
+    return path;
+}
+
+}  // namespace
+
+std::string ReadTextFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                         double timeoutSeconds, const std::string& stdinPath)
+{
+    ProcessResult result;
+    const std::string log = TempLogPath();
+    const pid_t pid = Spawn(argv, env, log, stdinPath);
+    if (pid > 0)
+    {
+        int status = 0;
+        if (!WaitFor(pid, timeoutSeconds, status))
+        {
+            result.timedOut = true;
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        else
+        {
+            result.exitCode = ExitCode(status);
+        }
+    }
+    result.output = ReadTextFile(log);
+    std::remove(log.c_str());
+    return result;
+}
+
+BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                                     const std::string& logPath, const std::string& stdinPath)
+    : mLogPath(logPath)
+{
+    mPid = Spawn(argv, env, logPath, stdinPath);
+}
+
+BackgroundProcess::~BackgroundProcess()
+{
+    Stop();
+}
+
+bool BackgroundProcess::Running()
+{
+    if (mPid <= 0)
+        return false;
+    int status = 0;
+    if (waitpid(mPid, &status, WNOHANG) == mPid)
+    {
+        mExitCode = ExitCode(status);
+        mPid = -1;
+        return false;
+    }
+    return true;
+}
+
+int BackgroundProcess::Stop(double graceSeconds)
+{
+    if (!Running())
+        return mExitCode;
+    int status = 0;
+    kill(mPid, SIGTERM);
+    if (!WaitFor(mPid, graceSeconds, status))
+    {
+        kill(mPid, SIGKILL);
+        waitpid(mPid, &status, 0);
+    }
+    mExitCode = ExitCode(status);
+    mPid = -1;
+    return mExitCode;
+}
+
+std::string BackgroundProcess::Log() const
+{
+    return ReadTextFile(mLogPath);
+}
+
+ScratchDir::ScratchDir(const std::string& tag)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / ("cirrane-" + tag + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) != nullptr)
+        mPath = pattern;
+}
+
+ScratchDir::~ScratchDir()
+{
+    std::error_code ec;
+    if (!mPath.empty())
+        std::filesystem::remove_all(mPath, ec);
+}
+
+bool ProgramAvailable(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}

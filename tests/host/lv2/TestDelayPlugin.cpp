@@ -1,0 +1,77 @@
+#include "tests/host/lv2/TestDelayPlugin.h"
+
+#include <algorithm>
+
+#include "framework/MakeFourCC.h"
+
+namespace
+{
+TestDelayPlugin* gLast = nullptr;
+}
+
+TestDelayPlugin::TestDelayPlugin()
+    : IEffectBase(5, "1-2-0 2-2-0", 1, "OV Cirrane", "", "Ovrenta", 0x50009, MakeFourCC("z0de"),
+                  MakeFourCC("Ovta"), 1024, false, ApiKind::kStandalone),
+      mRing(kMaxDelay, 0.0)
+{
+    ParamAt(0)->SetupDouble("Azimuth", " ", "", 0.0, -180.0, 180.0, 0.1, 1.0);
+    ParamAt(1)->SetupDouble("Elevation", " ", "", 0.0, -90.0, 40.0, 0.1, 1.0);
+    ParamAt(2)->SetupDouble("SourceWidth", " ", "", 1.0, 1.0, 90.0, 0.1, 1.0);
+    ParamAt(3)->SetupDouble("Gain", "dB", "", 0.0, -12.0, 12.0, 0.1, 1.0);
+    gLast = this;
+}
+
+TestDelayPlugin::~TestDelayPlugin()
+{
+    if (gLast == this)
+        gLast = nullptr;
+}
+
+TestDelayPlugin* TestDelayPlugin::Last()
+{
+    return gLast;
+}
+
+void TestDelayPlugin::ResetProcessing()
+{
+    std::lock_guard<RecursiveMutex> lock(Mutex());
+    ++resets;
+    std::fill(mRing.begin(), mRing.end(), 0.0);
+    mWrite = 0;
+    ChangeLatency(BlockSize() < 1024 ? 2048 : 1024);
+}
+
+void TestDelayPlugin::ParameterChanged(int index)
+{
+    std::lock_guard<RecursiveMutex> lock(Mutex());
+    if (paramEvents < kLogSize && ParamAt(index) != nullptr)
+        paramLog[static_cast<size_t>(paramEvents++)] = {index, ParamAt(index)->Value()};
+}
+
+void TestDelayPlugin::ProcessBlock(double** inputs, double** outputs, int nFrames)
+{
+    CheckTransportStart();
+    lastTransport = TransportInfo();
+    FillTimeInfo(lastTransport);
+    if (blocks < kLogSize)
+        blockLengths[static_cast<size_t>(blocks)] = nFrames;
+    ++blocks;
+    largestBlock = std::max(largestBlock, nFrames);
+    smallestBlock = smallestBlock == 0 ? nFrames : std::min(smallestBlock, nFrames);
+
+    const int delay = std::min(LatencyFrames(), kMaxDelay);
+    const bool stereo = InputConnected(1);
+    for (int t = 0; t < nFrames; ++t)
+    {
+        double x = InputConnected(0) ? inputs[0][t] : 0.0;
+        if (stereo)
+            x = 0.5 * (x + inputs[1][t]);
+        const int read = (mWrite - delay + kMaxDelay) % kMaxDelay;
+        const double y = delay == 0 ? x : mRing[static_cast<size_t>(read)];
+        mRing[static_cast<size_t>(mWrite)] = x;
+        mWrite = (mWrite + 1) % kMaxDelay;
+        for (int c = 0; c < 2; ++c)
+            if (OutputConnected(c))
+                outputs[c][t] = lastTransport.playing ? y : 0.0;
+    }
+}
