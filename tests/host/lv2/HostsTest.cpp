@@ -270,7 +270,6 @@ TEST(Lv2Jalv, RunsOnJackFollowsItsTransportAndItsPorts)
     }
     ASSERT_TRUE(connected) << jalv.Log();
 
-    const double seconds = 6.5;
     BackgroundProcess rec = jack.Start({"jack_rec", "-f", dir / "rec.wav", "-d", "6.5", "-b", "16", "cirrane:out_l",
                                         "cirrane:out_r"},
                                        dir / "rec.log");
@@ -284,7 +283,6 @@ TEST(Lv2Jalv, RunsOnJackFollowsItsTransportAndItsPorts)
     jack.Transport(dir, "play");
     for (int i = 0; i < 100 && rec.Running(); ++i)
         Pause(0.1);
-    (void)seconds;
     EXPECT_FALSE(rec.Running()) << rec.Log();
     rec.Stop();
     commands.Send("quit");
