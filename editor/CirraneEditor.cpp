@@ -38,6 +38,11 @@ std::unique_ptr<IGraphicsOffscreen> BuildOffscreenCirraneEditor(IEffectBase& plu
     return graphics;
 }
 
+std::unique_ptr<IEditorView> MakeOffscreenCirraneEditor(IEffectBase& plug, const std::string& searchFolder)
+{
+    return BuildOffscreenCirraneEditor(plug, searchFolder);
+}
+
 bool WriteBackBufferPng(const IGraphics& graphics, const std::string& path)
 {
     const KitSysBitmap* back = graphics.BackBuffer();

@@ -65,7 +65,7 @@ public:
 
     // The folder that holds the marker "dummy.txt", without a trailing
     // separator; empty when the marker is not found.
-    void ResourceFolder(std::string& out);
+    void ResourceFolder(std::string& out) override;
 
     // Input from the window layer, in editor coordinates.
     void OnMouseDown(int x, int y, const IMouseKeys& keys);

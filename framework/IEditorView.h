@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // What the plug-in base needs from its editor. The editor's graphics core
 // implements it; the base owns the instance and deletes it before anything else.
 class IEditorView
@@ -11,4 +13,7 @@ public:
     // normalised position when normalized is true, else a plain value.
     virtual void UpdateParameterDisplay(int index, double value, bool normalized) = 0;
     virtual void PrepareBackBuffer() = 0;
+    // The folder holding the plug-in's shipped files, as the window system
+    // finds it; empty when it cannot. Construction thread.
+    virtual void ResourceFolder(std::string& out) { out.clear(); }
 };

@@ -13,17 +13,13 @@
 #include "engine/plugin/CreateCirrane.h"
 #include "engine/plugin/HeadModel.h"
 #include "engine/plugin/ResourceLocator.h"
+#include "framework/MakeFourCC.h"
 
 namespace
 {
 constexpr int kLatencyDirect = Cirrane::kBlockLength;          // the convolvers' block
 constexpr int kLatencyShortBlocks = 2 * Cirrane::kBlockLength;  // plus the short-block adapter
 constexpr int kUnitVersion = 0x50009;
-
-int FourCC(const char (&code)[5])
-{
-    return (code[0] << 24) | (code[1] << 16) | (code[2] << 8) | code[3];
-}
 
 struct ParamSetup
 {
@@ -41,8 +37,8 @@ constexpr ParamSetup kParams[] = {
 }
 
 Cirrane::Cirrane(const PlatformContext& platform)
-    : IEffectBase(kNumParams, "1-2-0 2-2-0", 1, "OV Cirrane", "", "Ovrenta", kUnitVersion, FourCC("z0de"),
-                  FourCC("Ovta"), kLatencyDirect, false, ApiKind::kAax)
+    : IEffectBase(kNumParams, "1-2-0 2-2-0", 1, "OV Cirrane", "", "Ovrenta", kUnitVersion, MakeFourCC("z0de"),
+                  MakeFourCC("Ovta"), kLatencyDirect, false, ApiKind::kAax)
 {
     FftConvolver6::InitFft();
     for (int i = 0; i < kNumParams - 1; ++i)
@@ -58,7 +54,15 @@ Cirrane::Cirrane(const PlatformContext& platform)
     mElevationSmoother = std::make_unique<ParamSmoother>(10, 0.0, 0.0);
     mWidthSmoother = std::make_unique<ParamSmoother>(10, 0.0, 0.0);
 
-    mResourceFolder = LocateResourceFolder(platform.resourceSearchPath);
+    // The editor knows where the window system keeps the shipped files.
+    std::unique_ptr<IEditorView> editor;
+    if (platform.makeEditor)
+        editor = platform.makeEditor(*this, platform.resourceSearchPath);
+    if (editor)
+        editor->ResourceFolder(mResourceFolder);
+    else
+        mResourceFolder = LocateResourceFolder(platform.resourceSearchPath);
+
     mHrtf = LoadHrtfSet(mResourceFolder.c_str());
     for (auto& pair : mEarProcessors)
         pair = std::make_unique<BufProcessObjSmooth2>(new CirraneConvolver(kBlockLength, true, true, false),
@@ -66,6 +70,8 @@ Cirrane::Cirrane(const PlatformContext& platform)
                                                       kBlockLength);
     mFixedBuffer = std::make_unique<FixedBufferObj>(kBlockLength);
 
+    if (editor)
+        AttachEditor(std::move(editor));
     FillPresets("-", 1);
     LabelChannels();
 }

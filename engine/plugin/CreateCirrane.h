@@ -1,15 +1,23 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
+class IEditorView;
 class IEffectBase;
+
+// Builds the plug-in's editor for the window system at hand; it locates the
+// shipped files from the search path given.
+using EditorFactory = std::function<std::unique_ptr<IEditorView>(IEffectBase& plug, const std::string& searchPath)>;
 
 // What the host adapter or tool knows about where the plug-in's shipped files
 // are. The platform layer looks for the marker "dummy.txt" there.
 struct PlatformContext
 {
     std::string resourceSearchPath;  // a folder: the bundle, the data folder, or next to the executable
+    // Null: no editor; the shipped files are then looked for in the search path itself.
+    EditorFactory makeEditor;
 };
 
 // Constructs one instance under a process-wide recursive lock, so two

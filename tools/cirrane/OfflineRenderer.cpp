@@ -68,11 +68,7 @@ void OfflineRenderer::Prepare(const RenderSettings& settings, int inputChannels,
         state.PutBytes(settings.state.data(), static_cast<int>(settings.state.size()));
         mPlug.RestoreStateFromHost(state);
     }
-    const std::optional<double>* options[] = {&settings.azimuth, &settings.elevation, &settings.width,
-                                              &settings.gain};
-    for (int i = 0; i < 4; ++i)
-        if (options[i]->has_value())
-            SetFromHost(i, **options[i]);
+    ApplyParameterOptions(mPlug, settings.parameters);
     // Hosts announce every parameter once when a project loads.
     for (int i = 0; i < 4; ++i)
         mPlug.SetParameterFromHost(i, mPlug.ParamAt(i)->ToNormalized());

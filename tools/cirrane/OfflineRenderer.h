@@ -8,6 +8,7 @@
 
 #include "tools/cirrane/AudioFile.h"
 #include "tools/cirrane/AutomationCsv.h"
+#include "tools/cirrane/ParameterOptions.h"
 
 class IEffectBase;
 class StateBuffer;
@@ -15,7 +16,7 @@ class StateBuffer;
 // What one offline render does, in the units a user types.
 struct RenderSettings
 {
-    std::optional<double> azimuth, elevation, width, gain;  // plain values; unset = keep
+    ParameterOptions parameters;  // unset ones keep their values
     int blockSize = 512;                                    // frames per call, 1 to 8192
     std::vector<AutomationEvent> automation;
     std::optional<double> orbitSeconds;  // one turn around the head in this time

@@ -15,6 +15,7 @@
 #include "tools/cirrane/AtomicFile.h"
 #include "tools/cirrane/HrtfImport.h"
 #include "tools/cirrane/OfflineRenderer.h"
+#include "tools/cirrane/ParameterOptions.h"
 #include "tools/cirrane/ResourceFolder.h"
 
 namespace fs = std::filesystem;
@@ -24,7 +25,8 @@ namespace
 struct RenderOptions
 {
     std::string in, out;
-    std::optional<double> azimuth, elevation, width, gain, orbit;
+    ParameterOptions params;
+    std::optional<double> orbit;
     int block = 512;
     std::string automation, hrtf, state, saveState;
     bool bypass = false, raw = false, quiet = false;
@@ -36,18 +38,6 @@ struct BadInput
 {
     std::string message;
 };
-
-void CheckRange(const char* name, const std::optional<double>& value, double min, double max)
-{
-    if (!value)
-        return;
-    if (!std::isfinite(*value) || *value < min || *value > max)
-    {
-        std::ostringstream msg;
-        msg << name << " " << *value << " is outside " << min << " to " << max;
-        throw BadInput{msg.str()};
-    }
-}
 
 bool SamePath(const std::string& a, const std::string& b)
 {
@@ -140,10 +130,8 @@ SampleFormat ParseFormat(const std::string& name)
 
 void Render(const RenderOptions& o, const std::string& argv0)
 {
-    CheckRange("--azimuth", o.azimuth, -180.0, 180.0);
-    CheckRange("--elevation", o.elevation, -90.0, 40.0);
-    CheckRange("--width", o.width, 1.0, 90.0);
-    CheckRange("--gain", o.gain, -12.0, 12.0);
+    if (const std::string problem = CheckParameterOptions(o.params); !problem.empty())
+        throw BadInput{problem};
     if (o.block < 1 || o.block > 8192)
         throw BadInput{"--block " + std::to_string(o.block) + " is outside 1 to 8192"};
     if (o.orbit && !(std::isfinite(*o.orbit) && *o.orbit > 0.0))
@@ -163,10 +151,7 @@ void Render(const RenderOptions& o, const std::string& argv0)
                        " Hz; 8000 to 384000 Hz only"};
 
     RenderSettings settings;
-    settings.azimuth = o.azimuth;
-    settings.elevation = o.elevation;
-    settings.width = o.width;
-    settings.gain = o.gain;
+    settings.parameters = o.params;
     settings.blockSize = o.block;
     settings.orbitSeconds = o.orbit;
     settings.bypass = o.bypass;
@@ -238,10 +223,7 @@ void RegisterRenderCommand(CLI::App& app, CommandContext& context)
     CLI::App* cmd = app.add_subcommand("render", "Render an audio file through one instance of the plug-in");
     cmd->add_option("IN", o->in, "Input audio file (mono or stereo, any format libsndfile reads)")->required();
     cmd->add_option("OUT", o->out, "Output WAV file (stereo, at the input's rate)")->required();
-    cmd->add_option("--azimuth", o->azimuth, "Azimuth in degrees, -180 to 180 (90 = right)");
-    cmd->add_option("--elevation", o->elevation, "Elevation in degrees, -90 to 40");
-    cmd->add_option("--width", o->width, "SourceWidth, 1 to 90");
-    cmd->add_option("--gain", o->gain, "Gain in dB, -12 to 12");
+    AddParameterOptions(*cmd, o->params);
     cmd->add_option("--block", o->block, "Frames per processing call, 1 to 8192 (default 512)");
     cmd->add_option("--automation", o->automation, "CSV of parameter changes: frame,parameter,value");
     cmd->add_option("--orbit", o->orbit, "Circle the head once every SECONDS (drives Azimuth)");

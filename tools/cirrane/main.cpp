@@ -9,6 +9,7 @@
 #include "tools/cirrane/InfoCommand.h"
 #include "tools/cirrane/RenderCommand.h"
 #include "tools/cirrane/SignalCommand.h"
+#include "tools/cirrane/SnapshotCommand.h"
 
 int main(int argc, char** argv)
 {
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     RegisterInfoCommand(app, context);
     RegisterRenderCommand(app, context);
     RegisterSignalCommand(app, context);
+    RegisterSnapshotCommand(app, context);
     try
     {
         app.parse(argc, argv);
