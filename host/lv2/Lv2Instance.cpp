@@ -33,7 +33,9 @@ std::unique_ptr<Lv2Instance> Lv2Instance::Create(int inputs, double sampleRate, 
     if (inputs < 1 || inputs > kLv2MaxInputs || !std::isfinite(sampleRate) || sampleRate <= 0.0)
         return nullptr;
     std::unique_ptr<Lv2Instance> instance(new Lv2Instance());
-    instance->mEffect = CreateLv2Plugin(PlatformContext{DataFolder(bundlePath)});
+    PlatformContext platform{};
+    platform.resourceSearchPath = DataFolder(bundlePath);
+    instance->mEffect = CreateLv2Plugin(platform);
     if (!instance->mEffect)
         return nullptr;
 

@@ -87,6 +87,41 @@ TEST(Lv2Info, ListsBothPlugInsWithoutErrorLines)
     }
 }
 
+TEST(Lv2Install, CMakeInstallPutsAWorkingBundleWhereHostsLook)
+{
+    if (fs::path(CIRRANE_LV2_INSTALL_DIR).is_absolute())
+        GTEST_SKIP() << "the bundle installs to " << CIRRANE_LV2_INSTALL_DIR << ", outside any prefix";
+    REQUIRE_PROGRAM("lv2ls");
+    ScratchDir prefix("lv2-install");
+    const ProcessResult r = RunProcess(
+        {CIRRANE_CMAKE_COMMAND, "--install", CIRRANE_BUILD_DIR, "--component", "lv2", "--prefix", prefix.Path()}, {},
+        120.0);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const fs::path folder = fs::path(prefix.Path()) / CIRRANE_LV2_INSTALL_DIR;
+    for (const char* f : {"manifest.ttl", "cirrane.ttl", "cirrane.so", "resources/dummy.txt"})
+        EXPECT_TRUE(fs::exists(folder / "cirrane.lv2" / f)) << f;
+
+    const ProcessResult ls = RunProcess({"lv2ls"}, {"LV2_PATH=" + folder.string(), "HOME=" + prefix.Path()});
+    EXPECT_NE(ls.output.find(kMono), std::string::npos) << ls.output;
+    EXPECT_NE(ls.output.find(kStereo), std::string::npos) << ls.output;
+
+    // The installed plug-in finds its data folder: it renders what the built one renders.
+    auto render = [](const std::string& bundleDir) {
+        LilvBundle bundle(bundleDir);
+        HostedPlugin instance(bundle, kMono, kRate);
+        EXPECT_TRUE(instance.Ok());
+        instance.Driver().azimuth = 45.0f;
+        return instance.Ok() ? instance.Driver().Render({Impulse(20000, 9000)}, {512}, 0) : std::vector<std::vector<float>>{};
+    };
+    const auto installed = render((folder / "cirrane.lv2").string());
+    const auto built = render(kBundle);
+    ASSERT_EQ(installed.size(), 2u);
+    ASSERT_EQ(built.size(), 2u);
+    EXPECT_GT(MaxDiff(built[0], built[1]), 1e-3) << "the built bundle renders binaurally";
+    EXPECT_EQ(MaxDiff(installed[0], built[0]), 0.0);
+    EXPECT_EQ(MaxDiff(installed[1], built[1]), 0.0);
+}
+
 // lv2file (urid:map and options, blocks of -b frames) and lv2apply (no features,
 // one frame per run) render a file; both must equal this suite's own host.
 class Lv2OfflineHosts : public testing::Test

@@ -64,7 +64,7 @@ constexpr double kPassGain = 2.0 * 44100.0 / kRate;
 TEST(Lv2Bundle, DescribesBothPlugInsAsThePlugInDeclaresItsParameters)
 {
     LilvBundle bundle(kBundle);
-    const std::unique_ptr<IEffectBase> reference = CreateCirrane(PlatformContext{""});
+    const std::unique_ptr<IEffectBase> reference = CreateCirrane(PlatformContext{});
     const char* symbols[] = {"azimuth", "elevation", "source_width", "gain", "enabled", "latency", "control",
                              "out_l", "out_r"};
     for (const std::string& uri : {kMono, kStereo})
