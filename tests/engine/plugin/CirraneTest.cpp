@@ -86,12 +86,20 @@ TEST(Cirrane, MeasuredDelayEqualsReportedLatency)
 // At every rate the output of a static direction is the true convolution of
 // the input with the response built for it, scaled by 2 and by the rate
 // ratio, less each block's Nyquist component, as the convolver removes it.
+//
+// Above 176.4 kHz a block's Nyquist component spreads over the convolver's
+// whole transform (16 and 32 blocks at 192 and 384 kHz), longer than the
+// pair's warm-up (11 and 19 blocks), so each response hand-over drops the
+// rest of the earlier blocks' components: the output then differs from the
+// reference by a small tone at exactly the Nyquist frequency, and only there.
 TEST(Cirrane, StaticDirectionIsTheConvolutionWithTheBuiltResponseAtEveryRate)
 {
-    const double rates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 96000, 192000, 384000};
+    struct Case { double rate; double tolerance; };
+    const Case cases[] = {{8000, 1e-9},  {11025, 1e-9}, {16000, 1e-9},  {22050, 1e-9},  {32000, 1e-9},  {44100, 1e-9},
+                          {48000, 1e-9}, {88200, 1e-9}, {96000, 1e-9}, {176400, 1e-9}, {192000, 1e-3}, {384000, 1e-3}};
     const int kBlock = 1024;
     const double azimuth = 30.0, elevation = 10.0;
-    for (double rate : rates)
+    for (const auto [rate, tolerance] : cases)
     {
         auto plug = MakeCirrane();
         SetPlain(*plug, 0, azimuth);
@@ -99,7 +107,7 @@ TEST(Cirrane, StaticDirectionIsTheConvolutionWithTheBuiltResponseAtEveryRate)
         PlayingHost hostPlayer(*plug, rate, kBlock);
         TestHost& host = hostPlayer.host;
         // Silence while the first transitions (from no response) run out, then noise.
-        const int settle = 14;
+        const int settle = 40;
         const std::vector<double> in = Concat(Silence(settle * kBlock), WhiteNoise(6 * kBlock, 11, 0.5));
         const Channels out = host.ProcessInBlocks({in}, 2, kBlock);
 
@@ -123,7 +131,19 @@ TEST(Cirrane, StaticDirectionIsTheConvolutionWithTheBuiltResponseAtEveryRate)
             const std::vector<double> want(expected.begin() + from, expected.begin() + in.size());
             const double peak = PeakAbs(want);
             ASSERT_GT(peak, 1e-3) << rate;
-            EXPECT_LT(MaxAbsDiff(got, want), 1e-9 * peak) << "rate " << rate << " ear " << ear;
+            EXPECT_LT(MaxAbsDiff(got, want), tolerance * peak) << "rate " << rate << " ear " << ear;
+            if (tolerance > 1e-9)
+            {
+                // What differs is an alternating component: it cancels in the sum of neighbours
+                // wherever its amplitude holds still (it changes only in crossfade blocks).
+                std::vector<double> gotPairs, wantPairs;
+                for (size_t t = 0; t + 1 < got.size(); ++t)
+                {
+                    gotPairs.push_back(got[t] + got[t + 1]);
+                    wantPairs.push_back(want[t] + want[t + 1]);
+                }
+                EXPECT_LT(MaxAbsDiff(gotPairs, wantPairs), 1e-6 * peak) << "rate " << rate << " ear " << ear;
+            }
         }
     }
 }
@@ -174,8 +194,9 @@ TEST(Cirrane, StereoInputIsMixedToMonoAndOneOutputGetsEarZero)
     const Channels mono = run({mid}, 2);
     const Channels single = run({mid}, 1);
     EXPECT_GT(PeakAbs(stereo[0]), 0.01);
+    // Equal up to rounding: the restart fade applies to the channels before they are mixed.
     for (int ch = 0; ch < 2; ++ch)
-        EXPECT_EQ(MaxAbsDiff(stereo[ch], mono[ch]), 0.0);
+        EXPECT_LT(MaxAbsDiff(stereo[ch], mono[ch]), 1e-14);
     ASSERT_EQ(single.size(), 1u);
     EXPECT_EQ(MaxAbsDiff(single[0], mono[0]), 0.0) << "ear 0 alone is unchanged, gain included";
     EXPECT_GT(MaxAbsDiff(mono[0], mono[1]), 0.01) << "the two ears differ off-centre";
