@@ -87,6 +87,19 @@ TEST(Lv2Info, ListsBothPlugInsWithoutErrorLines)
     }
 }
 
+TEST(Lv2Module, ExportsOnlyTheDescriptor)
+{
+    REQUIRE_PROGRAM("nm");
+    const ProcessResult r = RunProcess({"nm", "-D", "--defined-only", kBundle + "/cirrane.so"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::vector<std::string> symbols;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            symbols.push_back(line.substr(line.rfind(' ') + 1));
+    EXPECT_EQ(symbols, std::vector<std::string>{"lv2_descriptor"}) << r.output;
+}
+
 TEST(Lv2Install, CMakeInstallPutsAWorkingBundleWhereHostsLook)
 {
     if (fs::path(CIRRANE_LV2_INSTALL_DIR).is_absolute())

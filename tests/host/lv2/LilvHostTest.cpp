@@ -163,6 +163,21 @@ TEST_P(Lv2Latency, MeasuredImpulseDelayEqualsTheReportedLatency)
 INSTANTIATE_TEST_SUITE_P(RunLengths, Lv2Latency,
                          testing::Combine(testing::Values(kMono, kStereo), testing::Values(1, 64, 256, 1000, 4096)));
 
+TEST(Lv2Latency, HoldsAtTheHostsSampleRate)
+{
+    NoDataBundle data;
+    for (double rate : {44100.0, 96000.0, 192000.0})
+    {
+        HostedPlugin instance(data.Bundle(), kMono, rate);
+        ASSERT_TRUE(instance.Ok());
+        const int at = 12000;
+        const auto out = instance.Driver().Render({Impulse(at + 1, at)}, {1000}, 4096);
+        EXPECT_EQ(instance.Driver().latency, static_cast<float>(kLatency)) << rate;
+        EXPECT_EQ(PeakIndex(out[0]) - at, kLatency) << rate;
+        EXPECT_NEAR(out[0][static_cast<size_t>(at + kLatency)], 2.0 * 44100.0 / rate, 0.01) << rate;
+    }
+}
+
 TEST(Lv2Stream, MixedRunLengthsRenderWithoutASeam)
 {
     LilvBundle bundle(kBundle);
