@@ -6,6 +6,7 @@
 #include "editor/offscreen/IGraphicsOffscreen.h"
 #include "tests/editor/EditorTestPlug.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/editor/ImageCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -104,30 +105,12 @@ TEST_F(EditorImageTest, SnapshotMatchesTheGoldenImage)
         ASSERT_TRUE(WriteBackBufferPng(*mGraphics, kGoldenPath));
     }
 
-    auto golden = KitLoadPng(kGoldenPath);
-    auto written = KitLoadPng(out);
-    ASSERT_TRUE(golden) << kGoldenPath;
-    ASSERT_TRUE(written);
-    ASSERT_EQ(golden->Width(), written->Width());
-    ASSERT_EQ(golden->Height(), written->Height());
     // Small differences in glyph rasterisation are allowed, changed content is not.
-    int differing = 0;
-    int worst = 0;
-    for (int y = 0; y < golden->Height(); ++y)
-        for (int x = 0; x < golden->Width(); ++x)
-        {
-            const uint32_t a = golden->Pixels()[y * golden->RowSpan() + x];
-            const uint32_t b = written->Pixels()[y * written->RowSpan() + x];
-            int d = 0;
-            for (int shift = 0; shift < 32; shift += 8)
-                d = std::max(d, std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255)));
-            worst = std::max(worst, d);
-            if (d > 16)
-                ++differing;
-        }
-    const int total = golden->Width() * golden->Height();
-    EXPECT_LT(differing, total / 500) << "pixels off by more than 16: " << differing << ", worst " << worst
-                                      << "; snapshot in " << out;
+    const ImageDifference diff = CompareImages(kGoldenPath, out);
+    ASSERT_TRUE(diff.loaded) << kGoldenPath;
+    ASSERT_TRUE(diff.sameSize);
+    EXPECT_LT(diff.differing, diff.total / 500) << "pixels off by more than 16: " << diff.differing << ", worst "
+                                                << diff.worst << "; snapshot in " << out;
     std::remove(out.c_str());
 }
 }  // namespace

@@ -19,8 +19,8 @@ struct SnapshotOptions
     ParameterOptions params;
 };
 
-// The logo animation starts its cycle at time 0, so every snapshot shows the same frame.
-uint64_t StartOfTime() { return 0; }
+// A fixed moment of the logo's animation (half-way up), so every snapshot shows the same frame.
+uint64_t SnapshotMoment() { return 1000; }
 
 int Snapshot(const SnapshotOptions& o, const std::string& argv0)
 {
@@ -29,7 +29,7 @@ int Snapshot(const SnapshotOptions& o, const std::string& argv0)
         std::fprintf(stderr, "cirrane snapshot: %s\n", problem.c_str());
         return kBadInputExitCode;
     }
-    SetMillisecondClockSource(StartOfTime);
+    SetMillisecondClockSource(SnapshotMoment);
     PlatformContext platform;
     platform.resourceSearchPath = FindResourceFolder(argv0.c_str());
     platform.makeEditor = MakeOffscreenCirraneEditor;
