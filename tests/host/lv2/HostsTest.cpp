@@ -402,12 +402,19 @@ for i = 1, 100 do
 end
 print("cirrane-plugin-latency " .. latency)
 print("cirrane-track-latency " .. track:playback_latency(false))
-local e = s:simple_export()
-e:set_folder(os.getenv("CIRRANE_EXPORT"))
-e:set_name("cirrane")
-e:set_preset("75969a1c-3133-4694-864b-a1fa50e43348") -- "WAV @ session-rate"
-e:set_range(0, 96000)
-print("cirrane-export " .. tostring(e:run_export()))
+-- A fresh exporter each time: a reused one writes an empty file.
+local function export(name)
+  local e = s:simple_export()
+  e:set_folder(os.getenv("CIRRANE_EXPORT"))
+  e:set_name(name)
+  e:set_preset("75969a1c-3133-4694-864b-a1fa50e43348") -- "WAV @ session-rate"
+  e:set_range(0, 96000)
+  print("cirrane-export " .. tostring(e:run_export()))
+end
+export("cirrane")
+-- The source moved to the left.
+ARDOUR.LuaAPI.set_processor_param(p, 0, -90)
+export("cirrane-left")
 close_session()
 )LUA";
     fs::create_directories(dir / "export");
@@ -417,7 +424,11 @@ close_session()
     env.push_back("CIRRANE_EXPORT=" + (dir / "export"));
     const ProcessResult r = RunProcess({"ardour7-lua", script}, env, 120.0);
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("cirrane-export true"), std::string::npos) << r.output;
+    size_t exports = 0;
+    for (size_t at = r.output.find("cirrane-export true"); at != std::string::npos;
+         at = r.output.find("cirrane-export true", at + 1))
+        ++exports;
+    EXPECT_EQ(exports, 2u) << r.output;
 
     // Ardour reads the latency port; the track's playback latency carries it.
     std::smatch m;
@@ -426,14 +437,18 @@ close_session()
     ASSERT_TRUE(std::regex_search(r.output, m, std::regex("cirrane-track-latency (\\d+)"))) << r.output;
     EXPECT_EQ(std::stoi(m[1]), 2048);
 
-    const auto wav = ReadWav(dir / "export/cirrane.wav");
-    ASSERT_EQ(wav.size(), 2u) << r.output;
-    ASSERT_GE(wav[0].size(), 96000u);
-    // Azimuth 90: the source on the right. The first transition fades the
-    // unconvolved signal into the first response, so judge the second half.
-    const double left = Rms(wav[0], 48000, 96000), right = Rms(wav[1], 48000, 96000);
-    EXPECT_GT(left, 1e-3) << "the export carries the test signal";
-    EXPECT_GT(right, 1.2 * left);
+    // Azimuth 90 puts the source on the right, -90 on the left. The first
+    // crossfade after the start fades the unconvolved signal into the first
+    // response, so the second half is judged.
+    const auto right = ReadWav(dir / "export/cirrane.wav");
+    const auto left = ReadWav(dir / "export/cirrane-left.wav");
+    ASSERT_EQ(right.size(), 2u) << r.output;
+    ASSERT_EQ(left.size(), 2u) << r.output;
+    ASSERT_GE(right[0].size(), 96000u);
+    ASSERT_GE(left[0].size(), 96000u);
+    EXPECT_GT(Rms(right[0], 48000, 96000), 1e-3) << "the export carries the test signal";
+    EXPECT_GT(Rms(right[1], 48000, 96000), 1.2 * Rms(right[0], 48000, 96000));
+    EXPECT_GT(Rms(left[0], 48000, 96000), 1.2 * Rms(left[1], 48000, 96000));
 }
 
 }  // namespace
