@@ -1,22 +1,26 @@
 #include "engine/convolution/BlockSpectrumCache1.h"
 
-#include <cstdint>
+#include <atomic>
 #include <cstring>
 
 #include "engine/buffers/BufferHelpers.h"
 #include "engine/convolution/FftPlans1.h"
+#include "engine/convolution/VectorKernels.h"
 
 namespace
 {
-// Blocks of a few instances that share one host thread stay remembered.
-constexpr int kEntries = 4;
+// Enough for the current and the previous block of a few instances sharing one host thread.
+constexpr int kEntries = 8;
+
+std::atomic<uint64_t> gNextId{1};
 
 struct Entry
 {
     SampleBuf padded;  // the block, then as many zeros: the transform's input
     ComplexBuf spectrum;
     int length = 0;
-    bool silent = false;
+    bool silent = true;
+    uint64_t id = 0;
     uint64_t lastUse = 0;
 };
 
@@ -28,24 +32,31 @@ struct ThreadCache
 
 thread_local ThreadCache tCache;
 
-bool Matches(const Entry& e, const double* x, int n)
+bool Fill(Entry& e, const double* x, int n)
 {
-    return e.length == n && std::memcmp(e.padded.Data(), x, sizeof(double) * static_cast<size_t>(n)) == 0;
-}
-
-void Fill(Entry& e, const double* x, int n)
-{
-    e.length = 0;  // unusable until filled, should storage fail
-    e.padded.Resize(2 * n, false);
-    e.spectrum.Resize(n + 1, false);
-    if (e.padded.Size() != 2 * n || e.spectrum.Size() != n + 1)
-        return;
+    e.id = 0;  // unusable until filled, should storage fail
+    if (e.length != n)
+    {
+        e.length = 0;
+        e.padded.Resize(2 * n, false);
+        e.spectrum.Resize(n + 1, false);
+        if (e.padded.Size() != 2 * n || e.spectrum.Size() != n + 1)
+            return false;
+        ClearSamples(e.padded.Data() + n, n);  // stays zero while the length stays
+        e.length = n;
+    }
     std::memcpy(e.padded.Data(), x, sizeof(double) * static_cast<size_t>(n));
-    ClearSamples(e.padded.Data() + n, n);
-    e.silent = IsSilent(e.padded);
+    e.silent = IsSilentBlock(x, n);
     if (!e.silent)
         FftPlans1::RealForward(e.padded.Data(), e.spectrum.Data(), 2 * n);
-    e.length = n;
+    e.id = gNextId.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+BlockSpectrumCache1::Block Use(ThreadCache& cache, Entry& e)
+{
+    e.lastUse = ++cache.clock;
+    return {e.silent ? nullptr : e.spectrum.Data(), e.silent, e.id};
 }
 }
 
@@ -53,24 +64,27 @@ BlockSpectrumCache1::Block BlockSpectrumCache1::Find(const double* x, int n)
 {
     ThreadCache& cache = tCache;
     Entry* oldest = &cache.entries[0];
-    Entry* found = nullptr;
     for (Entry& e : cache.entries)
     {
-        if (Matches(e, x, n))
-        {
-            found = &e;
-            break;
-        }
+        if (e.id != 0 && e.length == n &&
+            std::memcmp(e.padded.Data(), x, sizeof(double) * static_cast<size_t>(n)) == 0)
+            return Use(cache, e);
         if (e.lastUse < oldest->lastUse)
             oldest = &e;
     }
-    if (!found)
-    {
-        found = oldest;
-        Fill(*found, x, n);
-        if (found->length != n)
-            return {nullptr, true};
-    }
-    found->lastUse = ++cache.clock;
-    return {found->silent ? nullptr : found->spectrum.Data(), found->silent};
+    if (!Fill(*oldest, x, n))
+        return {};
+    return Use(cache, *oldest);
+}
+
+bool BlockSpectrumCache1::Recall(uint64_t id, Block& block)
+{
+    ThreadCache& cache = tCache;
+    for (Entry& e : cache.entries)
+        if (id != 0 && e.id == id)
+        {
+            block = Use(cache, e);
+            return true;
+        }
+    return false;
 }

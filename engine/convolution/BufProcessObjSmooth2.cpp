@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/convolution/VectorKernels.h"
+
 BufProcessObjSmooth2::BufProcessObjSmooth2(BufProcessObj2* current, BufProcessObj2* next, int bufferSize)
     : mCurrent(current), mNext(next), mBufferSize(bufferSize)
 {
@@ -53,10 +55,14 @@ void BufProcessObjSmooth2::SetResponse(TypedBuf<double>* response)
 
 void BufProcessObjSmooth2::SetResponseCopy(const TypedBuf<double>& response)
 {
+    mResponseChanged = true;
+    // A response handed in while a warm-up runs is never installed: the next
+    // call takes the flag down and the warm-up goes on with its own response.
+    if (mInTransition && mStep == 0 && mFadePos >= 0.0)
+        return;
     if (!mPendingResponse)
         mPendingResponse = new TypedBuf<double>();
     mPendingResponse->CopyFrom(response);
-    mResponseChanged = true;
 }
 
 bool BufProcessObjSmooth2::Process(const double* input, double* output, int nFrames)
@@ -98,8 +104,9 @@ bool BufProcessObjSmooth2::Process(const double* input, double* output, int nFra
         return true;
     }
 
+    // CrossfadeBuffers from 0 to 1 over the whole block, in a loop without its branches.
     if (output)
-        CrossfadeBuffers(mCurrentOut, mNextOut, output, 0.0, 1.0, 0.0, 1.0);
+        CrossfadeLinear(output, mCurrentOut.Data(), mNextOut.Data(), n);
     std::swap(mCurrent, mNext);
     mFadePos = -1.0;
     mInTransition = false;

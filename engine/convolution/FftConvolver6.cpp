@@ -5,7 +5,7 @@
 
 #include "engine/convolution/FftPlans1.h"
 #include "engine/convolution/PartitionedConvolver1.h"
-#include "engine/convolution/SilentBlock.h"
+#include "engine/convolution/VectorKernels.h"
 
 FftConvolver6::FftConvolver6(int bufferSize, bool normalize, bool zeroPad, bool normalizeResponse)
     : mBufferSize(std::max(bufferSize, 1)),
@@ -17,6 +17,8 @@ FftConvolver6::FftConvolver6(int bufferSize, bool normalize, bool zeroPad, bool 
 {
     InitFft();
     assert(FftPlans1::IsSupportedLength(BlockTransformLength()));
+    // Room for several calls of a block before consumed input must be dropped.
+    mInput.Resize(8 * mBufferSize, false);
     if (PartitionedApplies())
         mPartitioned = std::make_unique<PartitionedConvolver1>(mBufferSize);
     Reset();
@@ -52,6 +54,7 @@ void FftConvolver6::Reset()
 void FftConvolver6::ClearSignal()
 {
     mInput.Resize(0, false);
+    mInputStart = 0;
     mOverlap.Resize(0, false);
     mOutput.Resize(0, false);
     mLatencyLeft = mLatency;
@@ -92,15 +95,16 @@ void FftConvolver6::InstallBlockTransformResponse(const SampleBuf& response)
     const int bins = mPadded.Size();
 
     mResponseSpectrum.Resize(bins, false);
-    if (mResponseSpectrum.Size() != bins)
+    mWork.Resize(bins, false);
+    if (mResponseSpectrum.Size() != bins || mWork.Size() != bins)
         return;
-    Complex* h = mResponseSpectrum.Data();
-    for (int i = 0; i < bins; ++i)
-        h[i] = {mPadded[i], 0.0};
-    if (IsSilent(mPadded))
-        ClearComplex(mResponseSpectrum);
-    else
-        FftPlans1::Forward(h, bins);
+    ClearComplex(mResponseSpectrum);
+    if (!IsSilent(mPadded))
+    {
+        for (int i = 0; i < bins; ++i)
+            mWork[i] = {mPadded[i], 0.0};
+        FftPlans1::Forward(mWork.Data(), mResponseSpectrum.Data(), bins);
+    }
 
     if (mNormalizeResponse)
     {
@@ -117,22 +121,24 @@ void FftConvolver6::ConvolveBlock(const double* block)
     const int m = BlockTransformLength();
     const int bins = mResponseSpectrum.Size();
     mSpectrum.Resize(m, false);
-    if (mSpectrum.Size() != m)
+    mWork.Resize(m, false);
+    if (mSpectrum.Size() != m || mWork.Size() != m)
         return;
-    Complex* s = mSpectrum.Data();
 
     // A block within the silence threshold transforms to nothing.
     ClearComplex(mSpectrum);
     if (!IsSilentBlock(block, n))
     {
         const double scale = mNormalize ? 1.0 / m : 1.0;
+        ClearComplex(mWork);
         for (int i = 0; i < n; ++i)
-            s[i] = {block[i] * scale, 0.0};
-        FftPlans1::Forward(s, m);
+            mWork[i] = {block[i] * scale, 0.0};
+        FftPlans1::Forward(mWork.Data(), mSpectrum.Data(), m);
     }
 
     // Only the lower half is multiplied; a real signal's upper half is its mirror image.
     KeepLowerHalf(mSpectrum);
+    Complex* s = mSpectrum.Data();
     const Complex* h = mResponseSpectrum.Data();
     for (int k = 0; k < m / 2 && k < bins; ++k)
     {
@@ -144,18 +150,19 @@ void FftConvolver6::ConvolveBlock(const double* block)
 
     if (IsSilentComplex(mSpectrum))
         return;  // adds nothing to the overlap
-    FftPlans1::Inverse(s, m);
+    FftPlans1::Inverse(mSpectrum.Data(), mWork.Data(), m);
     double* overlap = mOverlap.Data();
+    const Complex* t = mWork.Data();
     const int count = std::min(m, mOverlap.Size());
     for (int i = 0; i < count; ++i)
-        overlap[i] += s[i].re;
+        overlap[i] += t[i].re;
 }
 
 bool FftConvolver6::Process(const double* input, double* output, int nFrames)
 {
     const int n = std::max(nFrames, 0);
     const int blockLength = mBufferSize;
-    mInput.Append(input, n);
+    AppendInput(input, n);
     if (!mPartitioned)
     {
         const int needed = std::max({blockLength, n, mResponseSpectrum.Size()}) * (mZeroPad ? 2 : 1);
@@ -165,35 +172,59 @@ bool FftConvolver6::Process(const double* input, double* output, int nFrames)
 
     // Blocks run while more than N samples are waiting, so that once N have
     // arrived between 1 and N samples always stay behind.
-    const int blocks = mInput.Size() > blockLength ? (mInput.Size() - 1) / blockLength : 0;
-    if (blocks > 0)
+    const int pending = PendingInput();
+    const int blocks = pending > blockLength ? (pending - 1) / blockLength : 0;
+    if (blocks == 0)
+        return Deliver(output, n);
+
+    // When this call delivers exactly the blocks it convolves (calls of whole
+    // blocks, past the leading silence), they go straight to the output.
+    const int queued = mOutput.Size();
+    const int produced = blocks * blockLength;
+    const bool direct = queued == 0 && mLatencyLeft == 0 && produced == n;
+    if (!direct)
     {
-        const int queued = mOutput.Size();
-        const int total = queued + blocks * blockLength;
-        mOutput.Resize(total, false);
-        if (mOutput.Size() != total)
+        mOutput.Resize(queued + produced, false);
+        if (mOutput.Size() != queued + produced)
             return Deliver(output, n);
-        // With the output discarded, blocks wholly taken by this call need no samples.
-        const int discarded = output ? 0 : SamplesDelivered(n, total);
-        for (int b = 0; b < blocks; ++b)
-        {
-            const double* block = mInput.Data() + static_cast<size_t>(b) * blockLength;
-            double* dest = mOutput.Data() + queued + static_cast<size_t>(b) * blockLength;
-            if (mPartitioned)
-            {
-                const bool heard = queued + (b + 1) * blockLength > discarded;
-                mPartitioned->ProcessBlock(block, heard ? dest : nullptr);
-            }
-            else
-            {
-                ConvolveBlock(block);
-                std::copy(mOverlap.Data(), mOverlap.Data() + blockLength, dest);
-                DropFront(mOverlap, blockLength);
-            }
-        }
-        DropFront(mInput, blocks * blockLength);
     }
-    return Deliver(output, n);
+    // With the output discarded, blocks wholly taken by this call need no samples.
+    const int discarded = output ? 0 : SamplesDelivered(n, queued + produced);
+    for (int b = 0; b < blocks; ++b)
+    {
+        const size_t offset = static_cast<size_t>(b) * blockLength;
+        const double* block = mInput.Data() + mInputStart + offset;
+        const double* previous = mInputStart + offset >= static_cast<size_t>(blockLength) ? block - blockLength : nullptr;
+        double* dest = direct ? (output ? output + offset : nullptr) : mOutput.Data() + queued + offset;
+        if (mPartitioned)
+        {
+            const bool heard = dest && queued + (b + 1) * blockLength > discarded;
+            mPartitioned->ProcessBlock(block, previous, heard ? dest : nullptr);
+        }
+        else
+        {
+            ConvolveBlock(block);
+            if (dest)
+                std::copy(mOverlap.Data(), mOverlap.Data() + blockLength, dest);
+            DropFront(mOverlap, blockLength);
+        }
+    }
+    mInputStart += produced;
+    return direct ? true : Deliver(output, n);
+}
+
+void FftConvolver6::AppendInput(const double* input, int n)
+{
+    if (n <= 0)
+        return;
+    const int capacity = mInput.Storage().Capacity() / static_cast<int>(sizeof(double));
+    if (mInput.Size() + n > capacity && mInputStart > 0)
+    {
+        const int keep = std::min(mInputStart, mBufferSize);
+        DropFront(mInput, mInputStart - keep);
+        mInputStart = keep;
+    }
+    mInput.Append(input, n);
 }
 
 int FftConvolver6::SamplesDelivered(int n, int queued) const

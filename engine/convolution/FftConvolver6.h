@@ -55,6 +55,8 @@ public:
 
 private:
     bool PartitionedApplies() const;
+    void AppendInput(const double* input, int n);
+    int PendingInput() const { return mInput.Size() - mInputStart; }
     int BlockTransformLength() const;
     void InstallBlockTransformResponse(const SampleBuf& response);
     void ConvolveBlock(const double* block);
@@ -63,7 +65,11 @@ private:
     bool Deliver(double* output, int n);
 
     int mBufferSize;
+    // Samples from mInputStart on wait for a block. Consumed samples are
+    // dropped only when the storage is full, keeping the last consumed block,
+    // which the partitioned algorithm may need to transform again.
     SampleBuf mInput;
+    int mInputStart = 0;
     SampleBuf mOverlap;
     bool mNormalize;
     bool mZeroPad;
@@ -73,8 +79,9 @@ private:
     int mLatencyLeft;
     SampleBuf mOutput;
 
-    // Block-transform scratch: padded response, block spectrum, magnitudes and phases.
+    // Block-transform scratch: padded response, transform input and output, magnitudes and phases.
     SampleBuf mPadded;
+    ComplexBuf mWork;
     ComplexBuf mSpectrum;
     SampleBuf mMagnitudes;
     SampleBuf mPhases;

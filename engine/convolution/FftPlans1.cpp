@@ -9,19 +9,28 @@ namespace
 {
 constexpr int kLengthCount = 15;  // 2^1 .. 2^15
 
-// One plan set per length. FFTW requires arrays of the alignment class the
-// plan was made for, so each transform has a plan for 16-byte aligned arrays
-// (what malloc and the engine's buffers give) and one for any alignment.
-struct PlanSet
+enum Kind
 {
-    fftw_plan forward[2];
-    fftw_plan inverse[2];
-    fftw_plan realForward[2];
-    fftw_plan realInverse[2];
+    kForward,
+    kInverse,
+    kRealForward,
+    kRealInverse,
+    kKinds
 };
 
-PlanSet gPlans[kLengthCount];
-std::once_flag gInitOnce;
+// FFTW requires arrays of the alignment class a plan was made for: every
+// transform has a plan for 16-byte aligned arrays (what malloc and the
+// engine's buffers give) and one for any alignment, made when first needed.
+// Complex plans are out of place: in place, FFTW's plans from 2048 points up
+// allocate a buffer on every execution; these never do.
+struct Slot
+{
+    std::once_flag once;
+    fftw_plan plan = nullptr;
+};
+
+Slot gSlots[kKinds][kLengthCount][2];
+std::once_flag gPlannerOnce;
 
 int LengthIndex(int n)
 {
@@ -32,64 +41,82 @@ int LengthIndex(int n)
     return index;
 }
 
-int AlignmentSlot(const void* a, const void* b = nullptr)
+bool IsAligned(const void* p) { return fftw_alignment_of(static_cast<double*>(const_cast<void*>(p))) == 0; }
+
+fftw_plan MakePlan(Kind kind, int n, bool aligned)
 {
-    const bool aligned = fftw_alignment_of(static_cast<double*>(const_cast<void*>(a))) == 0 &&
-                         (!b || fftw_alignment_of(static_cast<double*>(const_cast<void*>(b))) == 0);
-    return aligned ? 0 : 1;
+    // Estimated plans: planning takes milliseconds instead of seconds, and
+    // measured plans were no faster for the real transforms the engine runs.
+    const unsigned flags = aligned ? FFTW_ESTIMATE : FFTW_ESTIMATE | FFTW_UNALIGNED;
+    double* real = fftw_alloc_real(static_cast<size_t>(n));
+    fftw_complex* bins = fftw_alloc_complex(static_cast<size_t>(n));
+    fftw_complex* other = fftw_alloc_complex(static_cast<size_t>(n));
+    fftw_plan plan = nullptr;
+    switch (kind)
+    {
+    case kForward: plan = fftw_plan_dft_1d(n, bins, other, FFTW_FORWARD, flags); break;
+    case kInverse: plan = fftw_plan_dft_1d(n, bins, other, FFTW_BACKWARD, flags); break;
+    case kRealForward: plan = fftw_plan_dft_r2c_1d(n, real, bins, flags); break;
+    case kRealInverse: plan = fftw_plan_dft_c2r_1d(n, bins, real, flags); break;
+    case kKinds: break;
+    }
+    fftw_free(other);
+    fftw_free(bins);
+    fftw_free(real);
+    return plan;
 }
 
-fftw_complex* AsFftw(Complex* p) { return reinterpret_cast<fftw_complex*>(p); }
-
-void MakePlans()
+// The plan, made on first use. Made by Init or Prepare, as the engine does,
+// that first use is never on the audio thread.
+fftw_plan Plan(Kind kind, int n, bool aligned)
 {
     // Also serialises planning by any other FFTW user in the host process.
-    fftw_make_planner_thread_safe();
-    for (int index = 0; index < kLengthCount; ++index)
-    {
-        const int n = 2 << index;
-        double* real = fftw_alloc_real(static_cast<size_t>(n));
-        fftw_complex* bins = fftw_alloc_complex(static_cast<size_t>(n));
-        PlanSet& set = gPlans[index];
-        // Estimated plans: planning takes milliseconds instead of seconds, and
-        // measured plans were no faster for the real transforms the engine runs.
-        const unsigned flags[2] = {FFTW_ESTIMATE, FFTW_ESTIMATE | FFTW_UNALIGNED};
-        for (int slot = 0; slot < 2; ++slot)
-        {
-            set.forward[slot] = fftw_plan_dft_1d(n, bins, bins, FFTW_FORWARD, flags[slot]);
-            set.inverse[slot] = fftw_plan_dft_1d(n, bins, bins, FFTW_BACKWARD, flags[slot]);
-            set.realForward[slot] = fftw_plan_dft_r2c_1d(n, real, bins, flags[slot]);
-            set.realInverse[slot] = fftw_plan_dft_c2r_1d(n, bins, real, flags[slot]);
-        }
-        fftw_free(bins);
-        fftw_free(real);
-    }
-}
+    std::call_once(gPlannerOnce, [] { fftw_make_planner_thread_safe(); });
+    Slot& slot = gSlots[kind][LengthIndex(n)][aligned ? 0 : 1];
+    std::call_once(slot.once, [&] { slot.plan = MakePlan(kind, n, aligned); });
+    return slot.plan;
 }
 
-void FftPlans1::Init() { std::call_once(gInitOnce, MakePlans); }
+fftw_complex* AsFftw(const Complex* p) { return reinterpret_cast<fftw_complex*>(const_cast<Complex*>(p)); }
+}
+
+void FftPlans1::Init()
+{
+    for (int n = kMinLength; n <= kMaxLength; n *= 2)
+    {
+        Plan(kForward, n, true);
+        Plan(kInverse, n, true);
+    }
+}
+
+void FftPlans1::PrepareReal(int n)
+{
+    Plan(kRealForward, n, true);
+    Plan(kRealInverse, n, true);
+}
 
 bool FftPlans1::IsSupportedLength(int n) { return n >= kMinLength && n <= kMaxLength && (n & (n - 1)) == 0; }
 
-void FftPlans1::Forward(Complex* data, int n)
+// FFTW keeps the input of these plans (all but the inverse real one); its
+// signatures still ask for mutable pointers.
+void FftPlans1::Forward(const Complex* in, Complex* out, int n)
 {
-    fftw_execute_dft(gPlans[LengthIndex(n)].forward[AlignmentSlot(data)], AsFftw(data), AsFftw(data));
+    assert(in != out);
+    fftw_execute_dft(Plan(kForward, n, IsAligned(in) && IsAligned(out)), AsFftw(in), AsFftw(out));
 }
 
-void FftPlans1::Inverse(Complex* data, int n)
+void FftPlans1::Inverse(const Complex* in, Complex* out, int n)
 {
-    fftw_execute_dft(gPlans[LengthIndex(n)].inverse[AlignmentSlot(data)], AsFftw(data), AsFftw(data));
+    assert(in != out);
+    fftw_execute_dft(Plan(kInverse, n, IsAligned(in) && IsAligned(out)), AsFftw(in), AsFftw(out));
 }
 
 void FftPlans1::RealForward(const double* in, Complex* out, int n)
 {
-    // FFTW keeps the input of a one-dimensional real-to-complex plan; its
-    // signature still asks for a mutable pointer.
-    double* src = const_cast<double*>(in);
-    fftw_execute_dft_r2c(gPlans[LengthIndex(n)].realForward[AlignmentSlot(in, out)], src, AsFftw(out));
+    fftw_execute_dft_r2c(Plan(kRealForward, n, IsAligned(in) && IsAligned(out)), const_cast<double*>(in), AsFftw(out));
 }
 
 void FftPlans1::RealInverse(Complex* in, double* out, int n)
 {
-    fftw_execute_dft_c2r(gPlans[LengthIndex(n)].realInverse[AlignmentSlot(in, out)], AsFftw(in), out);
+    fftw_execute_dft_c2r(Plan(kRealInverse, n, IsAligned(in) && IsAligned(out)), AsFftw(in), out);
 }

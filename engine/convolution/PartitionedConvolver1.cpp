@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cmath>
 #include <cstring>
 
 #include "engine/convolution/BlockSpectrumCache1.h"
 #include "engine/convolution/FftPlans1.h"
-#include "engine/convolution/SilentBlock.h"
+#include "engine/convolution/VectorKernels.h"
 
 // How the output is formed. With X_b the 2N-point spectrum of block b padded
 // with N zeros and H_k that of response partition k, the frame
@@ -17,7 +16,7 @@
 // the first half of IFFT(sum_k Z_(b-k) H_k) with Z_m = X_m + D X_(m-1). Blocks
 // from before the last clear count as zero. Nothing but the block spectra is
 // carried from block to block, so a block whose output is not wanted needs no
-// transform at all.
+// product and no inverse transform.
 //
 // The block-transform algorithm this replaces also zeroes bin M/2 of each
 // block's product at its transform length M. That bin is real: the
@@ -31,68 +30,13 @@ namespace
 // response's changes the output by less than the transforms' own rounding.
 constexpr double kNegligiblePartition = 1e-15;
 constexpr int kBlocksSeenLimit = 1 << 30;
-
-// y (= or +=) (x + D p) h, bin by bin; x or p may be absent.
-template <bool kAccumulate, bool kHasX, bool kHasP>
-void Product(Complex* __restrict y, const Complex* __restrict x, const Complex* __restrict p,
-             const Complex* __restrict h, int bins)
-{
-    for (int k = 0; k < bins; ++k)
-    {
-        double zr = 0.0;
-        double zi = 0.0;
-        if constexpr (kHasX)
-        {
-            zr = x[k].re;
-            zi = x[k].im;
-        }
-        if constexpr (kHasP)
-        {
-            const double sign = (k & 1) ? -1.0 : 1.0;
-            zr += sign * p[k].re;
-            zi += sign * p[k].im;
-        }
-        const double re = zr * h[k].re - zi * h[k].im;
-        const double im = zr * h[k].im + zi * h[k].re;
-        if constexpr (kAccumulate)
-        {
-            y[k].re += re;
-            y[k].im += im;
-        }
-        else
-        {
-            y[k].re = re;
-            y[k].im = im;
-        }
-    }
-}
-
-template <bool kAccumulate>
-void ProductOf(Complex* y, const Complex* x, const Complex* p, const Complex* h, int bins)
-{
-    if (x && p)
-        Product<kAccumulate, true, true>(y, x, p, h, bins);
-    else if (x)
-        Product<kAccumulate, true, false>(y, x, p, h, bins);
-    else
-        Product<kAccumulate, false, true>(y, x, p, h, bins);
-}
-
-double AbsSum(const double* x, int n)
-{
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i)
-        sum += std::fabs(x[i]);
-    return sum;
-}
-
 }
 
 PartitionedConvolver1::PartitionedConvolver1(int blockLength) : mN(blockLength), mBins(blockLength + 1)
 {
     // Even N keeps the sign of (-1)^n the same at every block start.
     assert(blockLength >= 2 && FftPlans1::IsSupportedLength(2 * blockLength));
-    FftPlans1::Init();
+    FftPlans1::PrepareReal(2 * mN);
     mProduct.Resize(mBins);
     mTime.Resize(2 * mN);
     ClearResponse();
@@ -108,29 +52,26 @@ void PartitionedConvolver1::SetResponse(const double* h, int length)
     if (mPartitions.Size() != count * mBins || mTime.Size() != 2 * mN)
         return;
 
-    const double threshold = kNegligiblePartition * AbsSum(h, length);
-    const double scale = 1.0 / (2 * mN);  // a power of two: exact
+    const double threshold = kNegligiblePartition * AbsoluteSum(h, length);
     double* staging = mTime.Data();
     for (int k = 0; k < count; ++k)
     {
         const double* segment = h + static_cast<size_t>(k) * mN;
         const int segmentLength = std::min(mN, length - k * mN);
-        if (AbsSum(segment, segmentLength) <= threshold)
+        if (AbsoluteSum(segment, segmentLength) <= threshold)
             continue;
-        for (int i = 0; i < segmentLength; ++i)
-            staging[i] = segment[i] * scale;
+        ScaledCopy(staging, segment, 1.0 / (2 * mN), segmentLength);  // a power of two: exact
         ClearSamples(staging + segmentLength, 2 * mN - segmentLength);
         FftPlans1::RealForward(staging, mPartitions.Data() + static_cast<size_t>(k) * mBins, 2 * mN);
         mActive.Append(&k, 1);
     }
 
-    double alternating = 0.0;
-    for (int i = 0; i < length; ++i)
-        alternating += (i & 1) ? -h[i] : h[i];
     const int literalLength = 2 * std::max(mN, NextPow2(length));
-    mNyquistScale = alternating / literalLength;
+    mNyquistScale = AlternatingSum(h, length) / literalLength;
     mNyquistSpan = literalLength / mN;
-    mPartitionCount = count;
+    mKeepsHistory = mActive.Size() > 0 && mActive[mActive.Size() - 1] > 0;
+    // Sized for the length, not for this response's partitions, so that
+    // responses of one length never allocate after the first.
     mHistoryDepth = count + 1;
     mHasResponse = true;
     mNyquistTerms.Resize(mNyquistSpan, false);
@@ -142,14 +83,13 @@ void PartitionedConvolver1::SetResponse(const double* h, int length)
 void PartitionedConvolver1::ClearResponse()
 {
     mHasResponse = false;
-    mPartitionCount = 0;
+    mKeepsHistory = false;
     mActive.Resize(0, false);
     // As a response of one unit sample: alternating sum 1, transform length 2N.
     mNyquistScale = 1.0 / (2 * mN);
     mNyquistSpan = 2;
     mHistoryDepth = 1;
     mNyquistTerms.Resize(mNyquistSpan, false);
-    mHistory.Resize(mBins, false);
     mHistorySilent.Resize(1, false);
     ClearHistory();
 }
@@ -159,40 +99,13 @@ void PartitionedConvolver1::ClearHistory()
     mBlocksSeen = 0;
     mHistoryPos = 0;
     mNyquistPos = 0;
+    mPreviousId = 0;
 }
 
-void PartitionedConvolver1::ProcessBlock(const double* x, double* out)
+void PartitionedConvolver1::PushNyquistTerm(double alternatingSum)
 {
-    PushBlock(x);
-    if (out)
-        ComputeOutput(x, out);
-}
-
-void PartitionedConvolver1::PushBlock(const double* x)
-{
-    bool silent;
-    double alternating = 0.0;
-    mHistoryPos = (mHistoryPos + 1) % mHistoryDepth;
-    if (mHasResponse)
-    {
-        const BlockSpectrumCache1::Block block = BlockSpectrumCache1::Find(x, mN);
-        silent = block.silent;
-        if (!silent)
-        {
-            std::memcpy(static_cast<void*>(mHistory.Data() + static_cast<size_t>(mHistoryPos) * mBins),
-                        block.spectrum, sizeof(Complex) * static_cast<size_t>(mBins));
-            alternating = block.spectrum[mN].re;
-        }
-    }
-    else
-    {
-        silent = IsSilentBlock(x, mN);
-        for (int i = 0; i < mN && !silent; ++i)
-            alternating += (i & 1) ? -x[i] : x[i];
-    }
-    mHistorySilent[mHistoryPos] = silent ? 1 : 0;
     mNyquistPos = (mNyquistPos + 1) % mNyquistSpan;
-    mNyquistTerms[mNyquistPos] = alternating * mNyquistScale;
+    mNyquistTerms[mNyquistPos] = alternatingSum * mNyquistScale;
     mBlocksSeen = std::min(mBlocksSeen + 1, kBlocksSeenLimit);
 }
 
@@ -205,17 +118,44 @@ double PartitionedConvolver1::NyquistTerms() const
     return sum;
 }
 
-void PartitionedConvolver1::ComputeOutput(const double* x, double* out)
+void PartitionedConvolver1::ProcessWithoutResponse(const double* x, double* out)
+{
+    const bool silent = IsSilentBlock(x, mN);
+    PushNyquistTerm(silent ? 0.0 : AlternatingSum(x, mN));
+    if (out)
+        SubtractAlternating(out, silent ? nullptr : x, mN, NyquistTerms());
+}
+
+const Complex* PartitionedConvolver1::PreviousSpectrum(const double* previous)
+{
+    if (mBlocksSeen < 2 || mPreviousSilent)
+        return nullptr;
+    BlockSpectrumCache1::Block block;
+    if (BlockSpectrumCache1::Recall(mPreviousId, block))
+        return block.spectrum;
+    assert(previous);
+    return previous ? BlockSpectrumCache1::Find(previous, mN).spectrum : nullptr;
+}
+
+void PartitionedConvolver1::ProcessBlock(const double* x, const double* previous, double* out)
 {
     if (!mHasResponse)
     {
-        if (mHistorySilent[mHistoryPos])
-            ClearSamples(out, mN);
-        else
-            std::memcpy(out, x, sizeof(double) * static_cast<size_t>(mN));
+        ProcessWithoutResponse(x, out);
+        return;
     }
-    else
+    BlockSpectrumCache1::Block block = BlockSpectrumCache1::Find(x, mN);
+    PushNyquistTerm(block.silent ? 0.0 : block.spectrum[mN].re);
+
+    if (mKeepsHistory)
     {
+        mHistoryPos = (mHistoryPos + 1) % mHistoryDepth;
+        mHistorySilent[mHistoryPos] = block.silent ? 1 : 0;
+        if (!block.silent)
+            std::memcpy(static_cast<void*>(mHistory.Data() + static_cast<size_t>(mHistoryPos) * mBins),
+                        block.spectrum, sizeof(Complex) * static_cast<size_t>(mBins));
+        if (!out)
+            return;
         // Spectrum of the block `age` blocks back; null when silent or from before the last clear.
         auto spectrumAt = [this](int age) -> const Complex* {
             if (age >= mBlocksSeen)
@@ -231,31 +171,29 @@ void PartitionedConvolver1::ComputeOutput(const double* x, double* out)
             const Complex* x1 = spectrumAt(k + 1);
             if (!x0 && !x1)
                 continue;
-            const Complex* h = mPartitions.Data() + static_cast<size_t>(k) * mBins;
-            if (any)
-                ProductOf<true>(mProduct.Data(), x0, x1, h, mBins);
-            else
-                ProductOf<false>(mProduct.Data(), x0, x1, h, mBins);
+            MultiplyBins(mProduct.Data(), x0, x1, mPartitions.Data() + static_cast<size_t>(k) * mBins, mBins, any);
             any = true;
         }
-        if (any)
-        {
-            FftPlans1::RealInverse(mProduct.Data(), mTime.Data(), 2 * mN);
-            std::memcpy(out, mTime.Data(), sizeof(double) * static_cast<size_t>(mN));
-        }
-        else
-        {
-            ClearSamples(out, mN);
-        }
+        Inverse(any, out);
+        return;
     }
 
-    const double nyquist = NyquistTerms();
-    if (nyquist != 0.0)
+    if (out)
     {
-        for (int i = 0; i < mN; i += 2)
-        {
-            out[i] -= nyquist;
-            out[i + 1] += nyquist;
-        }
+        const Complex* x0 = block.spectrum;
+        const Complex* x1 = mActive.Size() > 0 ? PreviousSpectrum(previous) : nullptr;
+        const bool any = mActive.Size() > 0 && (x0 || x1);
+        if (any)
+            MultiplyBins(mProduct.Data(), x0, x1, mPartitions.Data(), mBins, false);
+        Inverse(any, out);
     }
+    mPreviousId = block.id;
+    mPreviousSilent = block.silent;
+}
+
+void PartitionedConvolver1::Inverse(bool any, double* out)
+{
+    if (any)
+        FftPlans1::RealInverse(mProduct.Data(), mTime.Data(), 2 * mN);
+    SubtractAlternating(out, any ? mTime.Data() : nullptr, mN, NyquistTerms());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "engine/buffers/BufferHelpers.h"
 
 // Uniformly partitioned convolution with 2N-point real transforms. It yields,
@@ -11,7 +13,7 @@
 //
 // Cost per block: the block's transform (shared through BlockSpectrumCache1),
 // one product per response partition that is not negligible, and one inverse
-// transform, skipped when the output is not wanted. Audio thread.
+// transform, both skipped when the output is not wanted. Audio thread.
 class PartitionedConvolver1
 {
 public:
@@ -28,34 +30,43 @@ public:
     void ClearHistory();
 
     // Convolves the next block x[0 .. N) and writes the N output samples that
-    // it completes. With out null only the history advances: a block whose
+    // it completes. `previous` holds the block before it, when there was one
+    // since the last history clear (it is transformed again should the cache
+    // have lost it). With out null only the history advances: a block whose
     // output nobody hears costs no product and no inverse transform.
-    void ProcessBlock(const double* x, double* out);
+    void ProcessBlock(const double* x, const double* previous, double* out);
 
     // Partitions whose spectra take part in the products (tests, benchmarks).
     int ActivePartitions() const { return mActive.Size(); }
 
 private:
-    int Slot(int ring, int size, int age) const { return ((ring - age) % size + size) % size; }
-    void PushBlock(const double* x);
-    void ComputeOutput(const double* x, double* out);
+    static int Slot(int newest, int size, int age) { return ((newest - age) % size + size) % size; }
+    void ProcessWithoutResponse(const double* x, double* out);
+    void PushNyquistTerm(double alternatingSum);
     double NyquistTerms() const;
+    const Complex* PreviousSpectrum(const double* previous);
+    void Inverse(bool any, double* out);
 
     int mN;
     int mBins;  // N + 1
     bool mHasResponse = false;
-    int mPartitionCount = 0;
     ComplexBuf mPartitions;   // partition k at bins [k * mBins, (k + 1) * mBins), scaled by 1 / (2N)
-    TypedBuf<int> mActive;    // partitions that are not negligible
+    TypedBuf<int> mActive;    // partitions that are not negligible, ascending
     double mNyquistScale;     // alternating sum of the response / literal transform length
     int mNyquistSpan;         // blocks that one literal transform covers
+    int mBlocksSeen = 0;      // since the last clear, saturating at a large value
 
-    // Spectra of the latest blocks, newest at mHistoryPos; mHistoryDepth slots.
+    // Responses reaching past the first partition keep the spectra of their
+    // latest blocks (newest at mHistoryPos). Others only need the previous
+    // block's spectrum, asked again from the cache by id, or transformed
+    // again from its samples when the cache no longer has it.
+    bool mKeepsHistory = false;
     ComplexBuf mHistory;
     TypedBuf<unsigned char> mHistorySilent;
     int mHistoryDepth = 1;
     int mHistoryPos = 0;
-    int mBlocksSeen = 0;  // since the last clear, saturating at a large value
+    uint64_t mPreviousId = 0;
+    bool mPreviousSilent = true;
 
     // Nyquist component of the latest blocks, newest at mNyquistPos.
     SampleBuf mNyquistTerms;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 #include <random>
@@ -11,16 +12,68 @@
 #include "tests/engine/convolution/ConvolutionReference.h"
 #include "tests/support/Signals.h"
 
-// Every heap allocation of this binary is counted: operator new is replaced here, and the
-// C allocation functions (which the sample buffers use) are wrapped at link time.
+// Every heap allocation of this binary is counted: operator new is replaced here, and the C
+// allocation functions are interposed, which also catches allocations inside shared libraries
+// (FFTW allocates in some of its plans). Sanitizer runtimes own the allocator, so there the
+// counting tests are skipped.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CIRRANE_COUNTS_ALLOCATIONS 0
+#else
+#define CIRRANE_COUNTS_ALLOCATIONS 1
+#endif
+
 namespace
 {
 std::atomic<long> gAllocations{0};
+}
 
+#if CIRRANE_COUNTS_ALLOCATIONS
+extern "C"
+{
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+
+void* malloc(std::size_t size)
+{
+    ++gAllocations;
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size)
+{
+    ++gAllocations;
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, std::size_t size)
+{
+    ++gAllocations;
+    return __libc_realloc(p, size);
+}
+void* memalign(std::size_t align, std::size_t size)
+{
+    ++gAllocations;
+    return __libc_memalign(align, size);
+}
+void* aligned_alloc(std::size_t align, std::size_t size)
+{
+    ++gAllocations;
+    return __libc_memalign(align, size);
+}
+int posix_memalign(void** p, std::size_t align, std::size_t size)
+{
+    ++gAllocations;
+    *p = __libc_memalign(align, size);
+    return *p ? 0 : ENOMEM;
+}
+}
+
+namespace
+{
 void* Allocate(std::size_t size)
 {
     ++gAllocations;
-    if (void* p = std::malloc(size ? size : 1))
+    if (void* p = __libc_malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();
 }
@@ -28,17 +81,16 @@ void* Allocate(std::size_t size)
 void* AllocateAligned(std::size_t size, std::align_val_t align)
 {
     ++gAllocations;
-    void* p = nullptr;
-    if (posix_memalign(&p, static_cast<std::size_t>(align), size ? size : 1) != 0)
-        throw std::bad_alloc();
-    return p;
+    if (void* p = __libc_memalign(static_cast<std::size_t>(align), size ? size : 1))
+        return p;
+    throw std::bad_alloc();
 }
 }
 
 void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return __libc_malloc(size ? size : 1); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return __libc_malloc(size ? size : 1); }
 void* operator new(std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
 void* operator new[](std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
 void operator delete(void* p) noexcept { std::free(p); }
@@ -49,34 +101,7 @@ void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-
-extern "C"
-{
-void* __real_malloc(std::size_t);
-void* __real_calloc(std::size_t, std::size_t);
-void* __real_realloc(void*, std::size_t);
-int __real_posix_memalign(void**, std::size_t, std::size_t);
-void* __wrap_malloc(std::size_t size)
-{
-    ++gAllocations;
-    return __real_malloc(size);
-}
-void* __wrap_calloc(std::size_t count, std::size_t size)
-{
-    ++gAllocations;
-    return __real_calloc(count, size);
-}
-void* __wrap_realloc(void* p, std::size_t size)
-{
-    ++gAllocations;
-    return __real_realloc(p, size);
-}
-int __wrap_posix_memalign(void** p, std::size_t align, std::size_t size)
-{
-    ++gAllocations;
-    return __real_posix_memalign(p, align, size);
-}
-}
+#endif
 
 namespace
 {
@@ -94,16 +119,28 @@ long AllocationsInSteadyState(Run run)
 }
 }
 
-TEST(Allocation, CountingSeesTheBuffersAllocations)
+struct Allocation : ::testing::Test
+{
+    void SetUp() override
+    {
+        if (!CIRRANE_COUNTS_ALLOCATIONS)
+            GTEST_SKIP() << "the sanitizer runtime owns the allocator";
+    }
+};
+
+TEST_F(Allocation, CountingSeesTheBuffersAllocations)
 {
     const long before = gAllocations.load();
     SampleBuf b;
     b.Resize(100);
     EXPECT_GT(gAllocations.load(), before);
+    const long beforeNew = gAllocations.load();
+    delete new int(3);
+    EXPECT_GT(gAllocations.load(), beforeNew);
 }
 
 // Responses of one length, installed while signal runs, with the host's call patterns.
-TEST(Allocation, ConvolverProcessAndSetResponse)
+TEST_F(Allocation, ConvolverProcessAndSetResponse)
 {
     const std::vector<double> input = WhiteNoise(40000, 1);
     const SampleBuf responses[] = {ToBuf(EngineLikeResponse(2, 300, 48000.0)), ToBuf(EngineLikeResponse(3, 700, 48000.0))};
@@ -132,7 +169,7 @@ TEST(Allocation, ConvolverProcessAndSetResponse)
 
 // Both ears as the engine drives them: a fresh response copied in before every block, and
 // host blocks shorter than N going through the adapter.
-TEST(Allocation, EarPairsAndAdapterInTheEnginesSteadyState)
+TEST_F(Allocation, EarPairsAndAdapterInTheEnginesSteadyState)
 {
     struct Rate
     {

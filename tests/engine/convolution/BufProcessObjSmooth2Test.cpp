@@ -5,6 +5,7 @@
 
 #include "engine/convolution/BufProcessObjSmooth2.h"
 #include "engine/convolution/CirraneConvolver.h"
+#include "engine/convolution/VectorKernels.h"
 #include "tests/engine/convolution/ConvolutionReference.h"
 #include "tests/support/Signals.h"
 
@@ -125,6 +126,21 @@ TEST_F(PairFixture, TransitionLengthByWarmUpSize)
         ASSERT_TRUE(Run(c.callLength));
         EXPECT_TRUE(Heard(1.0));
         EXPECT_EQ(log, (std::vector<std::string>{"b install 1"}));
+    }
+}
+
+// The pair's crossfade loop is CrossfadeBuffers from 0 to 1 over the block, without its branches.
+TEST(PairCrossfade, AgreesWithCrossfadeBuffers)
+{
+    for (int n : {1, 2, 300, 1024, 4096})
+    {
+        const SampleBuf a = ToBuf(WhiteNoise(n, 1));
+        const SampleBuf b = ToBuf(WhiteNoise(n, 2));
+        std::vector<double> expected(static_cast<size_t>(n)), actual(static_cast<size_t>(n));
+        CrossfadeBuffers(a, b, expected.data(), 0.0, 1.0, 0.0, 1.0);
+        CrossfadeLinear(actual.data(), a.Data(), b.Data(), n);
+        for (int i = 0; i < n; ++i)
+            ASSERT_NEAR(actual[static_cast<size_t>(i)], expected[static_cast<size_t>(i)], 4e-16) << n << " " << i;
     }
 }
 

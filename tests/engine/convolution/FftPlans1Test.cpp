@@ -44,11 +44,11 @@ TEST(FftPlans1, ComplexTransformsMatchTheDefinition)
         for (double sign : {-1.0, 1.0})
         {
             const auto expected = NaiveDft(x, sign);
-            std::vector<Complex> y = x;
+            std::vector<Complex> y(x.size());
             if (sign < 0)
-                FftPlans1::Forward(y.data(), n);
+                FftPlans1::Forward(x.data(), y.data(), n);
             else
-                FftPlans1::Inverse(y.data(), n);
+                FftPlans1::Inverse(x.data(), y.data(), n);
             for (int k = 0; k < n; ++k)
             {
                 ASSERT_NEAR(y[static_cast<size_t>(k)].re, expected[static_cast<size_t>(k)].real(), 1e-12 * n) << n;
@@ -66,10 +66,11 @@ TEST(FftPlans1, RoundTripsAndRealTransformsAtEveryLength)
     for (int n = FftPlans1::kMinLength; n <= FftPlans1::kMaxLength; n *= 2)
     {
         const std::vector<double> signal = WhiteNoise(n, static_cast<uint32_t>(n) + 1);
-        std::vector<Complex> bins(static_cast<size_t>(n));
+        std::vector<Complex> input(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i)
-            bins[static_cast<size_t>(i)] = {signal[static_cast<size_t>(i)], 0.0};
-        FftPlans1::Forward(bins.data(), n);
+            input[static_cast<size_t>(i)] = {signal[static_cast<size_t>(i)], 0.0};
+        std::vector<Complex> bins(static_cast<size_t>(n));
+        FftPlans1::Forward(input.data(), bins.data(), n);
 
         std::vector<double> storage(static_cast<size_t>(n) + 1);
         double* shifted = storage.data() + 1;  // 8 bytes off the 16-byte alignment
@@ -85,10 +86,10 @@ TEST(FftPlans1, RoundTripsAndRealTransformsAtEveryLength)
 
         std::vector<double> back(static_cast<size_t>(n));
         FftPlans1::RealInverse(half.data(), back.data(), n);
-        FftPlans1::Inverse(bins.data(), n);
+        FftPlans1::Inverse(bins.data(), input.data(), n);
         for (int i = 0; i < n; ++i)
         {
-            ASSERT_NEAR(bins[static_cast<size_t>(i)].re, n * signal[static_cast<size_t>(i)], 1e-12 * n) << n;
+            ASSERT_NEAR(input[static_cast<size_t>(i)].re, n * signal[static_cast<size_t>(i)], 1e-12 * n) << n;
             ASSERT_NEAR(back[static_cast<size_t>(i)], n * signal[static_cast<size_t>(i)], 1e-12 * n) << n;
         }
     }

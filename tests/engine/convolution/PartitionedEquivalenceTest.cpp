@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
 #include "engine/convolution/BufProcessObjSmooth2.h"
 #include "engine/convolution/CirraneConvolver.h"
@@ -114,4 +115,43 @@ TEST(PartitionedConvolution, FollowsTheBlockTransformInTheEnginesSteadyState)
                     << rate.sampleRate << " Hz, ear " << ear << (longCalls ? ", long calls" : "");
             }
         }
+}
+
+// Block spectra are shared through a per-thread cache. A convolver that moves to another
+// thread, or shares its thread with many others, finds its previous block gone and
+// transforms it again.
+TEST(PartitionedConvolution, IndependentOfThreadsAndCacheCrowding)
+{
+    constexpr int kConvolvers = 12;
+    std::vector<std::unique_ptr<CirraneConvolver>> fast, literal;
+    for (int i = 0; i < kConvolvers; ++i)
+    {
+        fast.push_back(std::make_unique<CirraneConvolver>(kN, true, true, false));
+        literal.push_back(std::make_unique<CirraneConvolver>(kN, true, true, false));
+        literal.back()->UseBlockTransform(true);
+        const SampleBuf r = ToBuf(EngineLikeResponse(static_cast<uint32_t>(i), 200 + 50 * i, 44100.0));
+        fast.back()->SetResponse(&r);
+        literal.back()->SetResponse(&r);
+    }
+    std::vector<double> fastOut[kConvolvers], literalOut[kConvolvers];
+    for (int call = 0; call < 12; ++call)
+    {
+        auto run = [&](int i) {
+            const std::vector<double> in = WhiteNoise(kN, static_cast<uint32_t>(100 * call + i));
+            std::vector<double> a(kN), b(kN);
+            fast[static_cast<size_t>(i)]->Process(in.data(), a.data(), kN);
+            literal[static_cast<size_t>(i)]->Process(in.data(), b.data(), kN);
+            fastOut[i].insert(fastOut[i].end(), a.begin(), a.end());
+            literalOut[i].insert(literalOut[i].end(), b.begin(), b.end());
+        };
+        // Convolver 0 runs on a new thread every call; the others crowd this thread's cache.
+        std::thread(run, 0).join();
+        for (int i = 1; i < kConvolvers; ++i)
+            run(i);
+    }
+    for (int i = 0; i < kConvolvers; ++i)
+    {
+        EXPECT_GT(PeakAbs(fastOut[i]), 0.01);
+        EXPECT_LT(RelativeError(fastOut[i], literalOut[i]), 1e-12) << "convolver " << i;
+    }
 }
