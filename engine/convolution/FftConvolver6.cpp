@@ -120,6 +120,9 @@ void FftConvolver6::ConvolveBlock(const double* block)
     const int n = mBufferSize;
     const int m = BlockTransformLength();
     const int bins = mResponseSpectrum.Size();
+    // Block lengths without a transform (not a power of two) add nothing.
+    if (!FftPlans1::IsSupportedLength(m))
+        return;
     mSpectrum.Resize(m, false);
     mWork.Resize(m, false);
     if (mSpectrum.Size() != m || mWork.Size() != m)

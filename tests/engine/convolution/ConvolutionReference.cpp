@@ -26,16 +26,23 @@ bool Silent(const double* x, size_t n)
     return true;
 }
 
-// The same sum as DirectConvolution, on a block in place; this file is built optimised
-// even in debug builds, where the reference would otherwise dominate the test time.
+// The same sum as DirectConvolution, on a block in place and over the response's nonzero
+// span only; this file is built optimised even in debug builds, where the reference would
+// otherwise dominate the test time.
 std::vector<double> BlockConvolution(const double* x, size_t n, const std::vector<double>& h)
 {
     std::vector<double> y(n + h.size() - 1, 0.0);
+    size_t first = 0;
+    size_t last = h.size();
+    while (first < last && h[first] == 0.0)
+        ++first;
+    while (last > first && h[last - 1] == 0.0)
+        --last;
     for (size_t i = 0; i < n; ++i)
     {
         const double xi = x[i];
         double* out = y.data() + i;
-        for (size_t j = 0; j < h.size(); ++j)
+        for (size_t j = first; j < last; ++j)
             out[j] += xi * h[j];
     }
     return y;

@@ -98,30 +98,30 @@ TEST_P(BothAlgorithms, MatchesDirectConvolutionForAnyCallLengths)
     }
 }
 
-TEST_P(BothAlgorithms, LongAndEngineLikeResponses)
+// Long dense responses, and the engine's responses at every host rate: below 44.1 kHz they are
+// shorter than the block (their spectrum is then taken at the block's transform length), above
+// it longer, up to 16384 samples at 384 kHz.
+TEST_P(BothAlgorithms, LongResponsesAndTheEnginesAtEveryRate)
 {
     struct Case
     {
-        const char* name;
+        std::string name;
         std::vector<double> response;
     };
-    const Case cases[] = {
-        {"8192 noise", WhiteNoise(8192, 3)},
-        {"5000 noise", WhiteNoise(5000, 4)},
-        {"44.1 kHz", EngineLikeResponse(5, 182, 44100.0)},
-        {"48 kHz", EngineLikeResponse(6, 783, 48000.0)},
-        {"96 kHz", EngineLikeResponse(7, 400, 96000.0)},
-        {"192 kHz", EngineLikeResponse(8, 700, 192000.0)},
-        {"22.05 kHz", EngineLikeResponse(9, 300, 22050.0)},
-        {"8 kHz", EngineLikeResponse(10, 300, 8000.0)},
-    };
+    std::vector<Case> cases = {{"8192 noise", WhiteNoise(8192, 3)}, {"5000 noise", WhiteNoise(5000, 4)}};
+    uint32_t seed = 5;
+    for (double rate : {8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0})
+    {
+        ++seed;
+        cases.push_back({std::to_string(static_cast<int>(rate)) + " Hz", EngineLikeResponse(seed, 150 + 80 * (seed % 8), rate)});
+    }
     for (const Case& k : cases)
     {
         // Long enough for the last partition and the longest Nyquist term to take part.
-        const int length = (12 + 2 * static_cast<int>(k.response.size()) / kN) * kN;
+        const int length = (8 + 2 * static_cast<int>(k.response.size()) / kN) * kN;
         const ConvolverScript s = Script(length, RandomCalls(length, 1, 3000, 11), k.response, 12);
         auto c = Make();
-        ExpectMatchesReference(*c, s, k.name);
+        ExpectMatchesReference(*c, s, k.name + ", " + std::to_string(k.response.size()) + " samples");
     }
 }
 
