@@ -4,7 +4,10 @@
 
 #include "engine/buffers/BufferHelpers.h"
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
+// The clones are chosen by an ifunc resolver that the dynamic loader runs
+// before any sanitizer runtime is up, so sanitized builds use one version.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__) && \
+    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 #define CIRRANE_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define CIRRANE_VECTOR_CLONES
