@@ -5,9 +5,10 @@
 #include "engine/buffers/BufferHelpers.h"
 
 // The clones are chosen by an ifunc resolver that the dynamic loader runs
-// before any sanitizer runtime is up, so sanitized builds use one version.
+// before ThreadSanitizer's runtime is up (an instrumented resolver crashes),
+// so that build uses one version.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__) && \
-    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+    !defined(__SANITIZE_THREAD__)
 #define CIRRANE_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define CIRRANE_VECTOR_CLONES
