@@ -1,6 +1,7 @@
 #include "engine/hrtf/LinearResampler1.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -8,25 +9,41 @@ namespace
 constexpr float kQuality = 0.707f;
 constexpr float kCutoffFactor = 0.693f;
 
-// Reads x at positions 0, r, 2r, ... (accumulated) while position + 1 is
-// within count; XAt(k) gives sample k, called with k never decreasing.
-template <typename XAt>
-int Interpolate(XAt&& xAt, int count, double ratio, double* output, int maxOutput)
+// Where output sample i reads the input: index k and fraction f of the
+// position i·r accumulated in double precision, for as long as k + 1 lies
+// within the input. The engine resamples every response of a stream with the
+// same ratio and lengths, so the table is kept per thread and rebuilt only
+// when those change.
+struct ReadPositions
 {
+    double ratio = 0.0;
+    int inputCount = -1;
+    int maxOutput = -1;
+    std::vector<int> index;
+    std::vector<double> fraction;
+};
+
+const ReadPositions& ReadPositionsFor(double ratio, int inputCount, int maxOutput)
+{
+    thread_local ReadPositions table;
+    if (table.ratio == ratio && table.inputCount == inputCount && table.maxOutput == maxOutput)
+        return table;
+    table.ratio = ratio;
+    table.inputCount = inputCount;
+    table.maxOutput = maxOutput;
+    table.index.clear();
+    table.fraction.clear();
     double position = 0.0;
-    int written = 0;
-    while (written < maxOutput)
+    while (static_cast<int>(table.index.size()) < maxOutput)
     {
         const auto k = static_cast<long long>(position);
-        if (k >= count - 1)
+        if (k >= inputCount - 1)
             break;
-        double x0, x1;
-        xAt(static_cast<int>(k), x0, x1);
-        const double f = position - static_cast<double>(k);
-        output[written++] = x0 * (1.0 - f) + x1 * f;
+        table.index.push_back(static_cast<int>(k));
+        table.fraction.push_back(position - static_cast<double>(k));
         position += ratio;
     }
-    return written;
+    return table;
 }
 }
 
@@ -42,13 +59,16 @@ void LinearResampler1::SetRates(double inputRate, double outputRate)
 int LinearResampler1::Process(const double* input, int inputCount, double* output, int maxOutput)
 {
     mFilter.Reset();
+    const ReadPositions& at = ReadPositionsFor(mRatio, inputCount, maxOutput);
+    const int written = static_cast<int>(at.index.size());
     if (mRatio <= 1.0)
     {
-        auto plain = [input](int k, double& x0, double& x1) {
-            x0 = input[k];
-            x1 = input[k + 1];
-        };
-        const int written = Interpolate(plain, inputCount, mRatio, output, maxOutput);
+        for (int i = 0; i < written; ++i)
+        {
+            const int k = at.index[static_cast<size_t>(i)];
+            const double f = at.fraction[static_cast<size_t>(i)];
+            output[i] = input[k] * (1.0 - f) + input[k + 1] * f;
+        }
         if (mRatio < 1.0)
             mFilter.ProcessInPlace(output, written);
         return written;
@@ -60,14 +80,16 @@ int LinearResampler1::Process(const double* input, int inputCount, double* outpu
     int next = 0;
     double previous = 0.0;
     double current = 0.0;
-    auto filtered = [&](int k, double& x0, double& x1) {
+    for (int i = 0; i < written; ++i)
+    {
+        const int k = at.index[static_cast<size_t>(i)];
         for (; next <= k + 1; ++next)
         {
             previous = current;
             current = filter.Process(input[next]);
         }
-        x0 = previous;
-        x1 = current;
-    };
-    return Interpolate(filtered, inputCount, mRatio, output, maxOutput);
+        const double f = at.fraction[static_cast<size_t>(i)];
+        output[i] = previous * (1.0 - f) + current * f;
+    }
+    return written;
 }

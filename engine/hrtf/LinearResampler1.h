@@ -4,7 +4,9 @@
 
 // Resampling by linear interpolation with one biquad low-pass stage: on the
 // input when the rate goes down, on the output when it goes up. The cut-off is
-// 0.693 times half the lower rate. Value type, no allocation; one thread at a time.
+// 0.693 times half the lower rate. Value type; one thread at a time. The read
+// positions are tabled per thread: building a table (the first call on a
+// thread, or new rates or lengths) allocates, the calls after it do not.
 class LinearResampler1
 {
 public:

@@ -27,13 +27,29 @@ public:
         return y;
     }
 
+    // A silent filter fed zeros stays silent and puts out +0.0, so the runs of
+    // zeros before the signal and after its decay are written without running
+    // it: the result is the same, sample for sample, at a fraction of the cost.
     void ProcessInPlace(double* samples, int count)
     {
         LowpassBiquad1 local = *this;
-        for (int i = 0; i < count; ++i)
+        int last = count - 1;
+        while (last >= 0 && samples[last] == 0.0)
+            --last;
+        int i = 0;
+        if (local.IsSilent())
+            for (; i <= last && samples[i] == 0.0; ++i)
+                samples[i] = 0.0;
+        for (; i <= last; ++i)
             samples[i] = local.Process(samples[i]);
+        for (; i < count && !local.IsSilent(); ++i)
+            samples[i] = local.Process(samples[i]);
+        for (; i < count; ++i)
+            samples[i] = 0.0;
         *this = local;
     }
+
+    bool IsSilent() const { return mX1 == 0.0 && mX2 == 0.0 && mY1 == 0.0 && mY2 == 0.0; }
 
 private:
     double mB0 = 1.0;

@@ -1,5 +1,7 @@
 #include "engine/plugin/Cirrane.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <mutex>
 
@@ -114,6 +116,27 @@ void Cirrane::ResetProcessing()
     mWidthSmoother->ResetTo(ParamAt(kSourceWidth)->Value());
     mFixedBuffer->Reset();
     ChangeLatency(BlockSize() < kBlockLength ? kLatencyShortBlocks : kLatencyDirect);
+    ReserveWorkingBuffers();
+}
+
+void Cirrane::ReserveWorkingBuffers()
+{
+    // Sized here, off the audio path, so that the first blocks after a reset
+    // allocate nothing either: two channels of the largest block either path
+    // sees, and the longest response the current rate gives.
+    const int frames = std::max(BlockSize(), kBlockLength);
+    for (ChannelList* list : {&mIns, &mOuts})
+    {
+        list->reserve(2);
+        while (list->size() < 2)
+            list->emplace_back();
+        for (SampleBuf& channel : *list)
+            channel.Resize(frames, false);
+    }
+    mSideIns.reserve(1);
+    mMono.Resize(frames, false);
+    const double resampled = kBlockLength * SampleRate() / mHrtf->DataSampleRate();
+    mResponse.Resize(NextPow2(static_cast<int>(std::min(resampled, 1e7)) + 1), false);
 }
 
 void Cirrane::ResampleResponse(SampleBuf& buffer)
@@ -192,27 +215,7 @@ void Cirrane::ProcessBlock(double** inputs, double** outputs, int nFrames)
             RenderEar(ear, ear == 0 ? delays.t0 : delays.t1);
     }
 
-    // Responses are stored at the data rate; resampling to a higher rate spreads
-    // the same energy over more samples.
-    const double rateScale = mHrtf->DataSampleRate() / SampleRate();
-    const int length = mOuts[0].Size();
-    for (SampleBuf& out : mOuts)
-    {
-        ScaleSamples(out, rateScale);
-        for (int i = 0; i < length && i < out.Size(); ++i)
-            out[i] *= 2.0;
-    }
-
-    double* left = mOuts[0].Data();
-    double* right = mOuts.size() == 2 ? mOuts[1].Data() : nullptr;
-    for (int i = 0; i < length; ++i)
-    {
-        mGainSmoother->Step();
-        mSmoothedGain = mGainSmoother->Value();
-        left[i] *= mSmoothedGain;
-        if (right)
-            right[i] *= mSmoothedGain;
-    }
+    ApplyLevelAndGain();
 
     if (shortBlocks)
     {
@@ -220,6 +223,38 @@ void Cirrane::ProcessBlock(double** inputs, double** outputs, int nFrames)
         mFixedBuffer->PullOutput(mOuts, nFrames);
     }
     ScatterChannels(mOuts, outputs, nFrames);
+}
+
+void Cirrane::ApplyLevelAndGain()
+{
+    // Responses are stored at the data rate; resampling to a higher rate spreads
+    // the same energy over more samples. Each sample is scaled, doubled and
+    // gained in that order, one multiplication at a time.
+    const double rateScale = mHrtf->DataSampleRate() / SampleRate();
+    const int length = mOuts[0].Size();
+    double* left = mOuts[0].Data();
+    double* right = mOuts.size() == 2 ? mOuts[1].Data() : nullptr;
+    assert(!right || mOuts[1].Size() == length);
+    if (mGainSmoother->IsSettled())
+    {
+        mGainSmoother->Step();
+        mSmoothedGain = mGainSmoother->Value();
+        const double gain = mSmoothedGain;
+        for (int i = 0; i < length; ++i)
+            left[i] = left[i] * rateScale * 2.0 * gain;
+        if (right)
+            for (int i = 0; i < length; ++i)
+                right[i] = right[i] * rateScale * 2.0 * gain;
+        return;
+    }
+    for (int i = 0; i < length; ++i)
+    {
+        mGainSmoother->Step();
+        mSmoothedGain = mGainSmoother->Value();
+        left[i] = left[i] * rateScale * 2.0 * mSmoothedGain;
+        if (right)
+            right[i] = right[i] * rateScale * 2.0 * mSmoothedGain;
+    }
 }
 
 std::unique_ptr<IEffectBase> CreateCirrane(const PlatformContext& platform)

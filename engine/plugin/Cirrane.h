@@ -46,6 +46,8 @@ public:
 
 private:
     void SyncEditorControl(int index);
+    void ReserveWorkingBuffers();
+    void ApplyLevelAndGain();
     void ResampleResponse(SampleBuf& buffer);
     void RenderEar(int ear, double delay);
 

@@ -35,3 +35,9 @@ void ParamSmoother::Step()
         mCurrentValue = mTarget;
     mFirstValue = false;
 }
+
+bool ParamSmoother::IsSettled() const
+{
+    const double next = mCurrentValue * mCoefficient + (1.0 - mCoefficient) * mTarget;
+    return mCurrentValue == mTarget && mThreshold > std::fabs(next - mCurrentValue);
+}

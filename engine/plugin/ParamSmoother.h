@@ -14,6 +14,9 @@ public:
     void Step();
     double Value() const { return mCurrentValue; }
     bool HasConverged() const { return mConverged; }
+    // True when the value sits on its target and a step keeps it there
+    // exactly, so any number of further steps leaves it unchanged.
+    bool IsSettled() const;
 
 private:
     double mCoefficient;  // weight of the old value per step
