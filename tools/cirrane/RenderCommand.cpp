@@ -13,6 +13,7 @@
 #include "engine/plugin/CreateCirrane.h"
 #include "framework/IEffectBase.h"
 #include "tools/cirrane/AtomicFile.h"
+#include "tools/cirrane/BackgroundAudioIo.h"
 #include "tools/cirrane/HrtfImport.h"
 #include "tools/cirrane/OfflineRenderer.h"
 #include "tools/cirrane/ParameterOptions.h"
@@ -194,20 +195,25 @@ void Render(const RenderOptions& o, const std::string& argv0)
     if (!output.Open(o.out, 2, input.SampleRate(), format, error))
         throw BadInput{error};
     ProgressBar bar(!o.quiet && isatty(STDERR_FILENO), input.SampleRate());
+    // Decoding and encoding run on threads of their own, beside the rendering.
+    constexpr int64_t kChunkFrames = 16384;
+    PrefetchingReader reader(input, kChunkFrames);
+    BackgroundWriter writer(output, 2, kChunkFrames);
     bool readFailed = false;
     const bool rendered = renderer.Render(
         input.Frames(),
         [&](double* const* channels, int64_t frames) {
-            const int64_t got = input.Read(channels, frames);
+            const int64_t got = reader.Read(channels, frames);
             readFailed = got < 0;
             return got;
         },
-        [&](const double* const* channels, int64_t frames) { return output.Write(channels, frames, error); },
+        [&](const double* const* channels, int64_t frames) { return writer.Write(channels, frames); },
         [&](int64_t done, int64_t total) { bar.Update(done, total); });
+    const bool written = writer.Finish(error);
     if (readFailed)
         throw BadInput{"error reading '" + o.in + "'"};
-    if (!rendered || !output.Commit(error))
-        throw BadInput{error};
+    if (!rendered || !written || !output.Commit(error))
+        throw BadInput{error.empty() ? "cannot write '" + o.out + "'" : error};
     if (!o.saveState.empty())
     {
         const std::vector<uint8_t>& state = renderer.SavedState();
