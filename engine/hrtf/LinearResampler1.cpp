@@ -56,6 +56,41 @@ void LinearResampler1::SetRates(double inputRate, double outputRate)
         mFilter.Design(kCutoffFactor * mRatio, kQuality);
 }
 
+namespace
+{
+void InterpolateAt(const ReadPositions& at, const double* input, double* output)
+{
+    const size_t written = at.index.size();
+    for (size_t i = 0; i < written; ++i)
+    {
+        const int k = at.index[i];
+        const double f = at.fraction[i];
+        output[i] = input[k] * (1.0 - f) + input[k + 1] * f;
+    }
+}
+}
+
+int LinearResampler1::ProcessPair(const double* inputA, const double* inputB, int inputCount, double* outputA,
+                                  double* outputB, int maxOutput)
+{
+    if (mRatio > 1.0)
+    {
+        Process(inputA, inputCount, outputA, maxOutput);
+        return Process(inputB, inputCount, outputB, maxOutput);
+    }
+    const ReadPositions& at = ReadPositionsFor(mRatio, inputCount, maxOutput);
+    const int written = static_cast<int>(at.index.size());
+    InterpolateAt(at, inputA, outputA);
+    InterpolateAt(at, inputB, outputB);
+    if (mRatio < 1.0)
+    {
+        mFilter.Reset();
+        LowpassBiquad1 second = mFilter;
+        LowpassBiquad1::ProcessPairInPlace(mFilter, outputA, second, outputB, written);
+    }
+    return written;
+}
+
 int LinearResampler1::Process(const double* input, int inputCount, double* output, int maxOutput)
 {
     mFilter.Reset();
@@ -63,12 +98,7 @@ int LinearResampler1::Process(const double* input, int inputCount, double* outpu
     const int written = static_cast<int>(at.index.size());
     if (mRatio <= 1.0)
     {
-        for (int i = 0; i < written; ++i)
-        {
-            const int k = at.index[static_cast<size_t>(i)];
-            const double f = at.fraction[static_cast<size_t>(i)];
-            output[i] = input[k] * (1.0 - f) + input[k + 1] * f;
-        }
+        InterpolateAt(at, input, output);
         if (mRatio < 1.0)
             mFilter.ProcessInPlace(output, written);
         return written;

@@ -16,6 +16,9 @@ public:
     // (r = input rate / output rate) while position + 1 is within the input;
     // returns how many it wrote. Filter state starts at zero on every call.
     int Process(const double* input, int inputCount, double* output, int maxOutput);
+    // Two inputs of the same length at once, with the same result for each.
+    int ProcessPair(const double* inputA, const double* inputB, int inputCount, double* outputA, double* outputB,
+                    int maxOutput);
 
 private:
     double mRatio = 1.0;

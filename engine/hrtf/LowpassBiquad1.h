@@ -49,6 +49,25 @@ public:
         *this = local;
     }
 
+    // Two independent filters over two buffers of one length, in one loop so
+    // that their recursions overlap in the processor; each result is the one
+    // ProcessInPlace gives.
+    static void ProcessPairInPlace(LowpassBiquad1& first, double* a, LowpassBiquad1& second, double* b, int count)
+    {
+        LowpassBiquad1 fa = first, fb = second;
+        int i = 0;
+        if (fa.IsSilent() && fb.IsSilent())
+            for (; i < count && a[i] == 0.0 && b[i] == 0.0; ++i)
+                a[i] = b[i] = 0.0;
+        for (; i < count; ++i)
+        {
+            a[i] = fa.Process(a[i]);
+            b[i] = fb.Process(b[i]);
+        }
+        first = fa;
+        second = fb;
+    }
+
     bool IsSilent() const { return mX1 == 0.0 && mX2 == 0.0 && mY1 == 0.0 && mY2 == 0.0; }
 
 private:

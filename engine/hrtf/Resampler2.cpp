@@ -19,6 +19,37 @@ void Resampler2::SetRates(double inputRate, double outputRate)
         mKit.SetRates(inputRate, outputRate);
 }
 
+namespace
+{
+// Samples the output of a resampling from inputCount samples holds; 0 when
+// the length is negative, not finite or too large for a buffer.
+int ResampledCount(int inputCount, double inputRate, double outputRate)
+{
+    const double wanted = std::trunc(inputCount * (outputRate / inputRate));
+    return wanted > 0.0 && wanted <= kMaxSamples ? static_cast<int>(wanted) : 0;
+}
+}
+
+void Resampler2::ResamplePair(const SampleBuf& inputA, const SampleBuf& inputB, SampleBuf& outputA,
+                              SampleBuf& outputB)
+{
+    if (mInputRate == mOutputRate || mInputRate == 0.0 || inputA.Size() != inputB.Size())
+    {
+        Resample(inputA, outputA);
+        Resample(inputB, outputB);
+        return;
+    }
+    const int count = ResampledCount(inputA.Size(), mInputRate, mOutputRate);
+    outputA.Resize(count);
+    outputB.Resize(count);
+    if (outputA.Size() != count || outputB.Size() != count || count == 0)
+        return;
+    const int delivered =
+        mKit.ProcessPair(inputA.Data(), inputB.Data(), inputA.Size(), outputA.Data(), outputB.Data(), count);
+    ClearSamples(outputA.Data() + delivered, count - delivered);
+    ClearSamples(outputB.Data() + delivered, count - delivered);
+}
+
 void Resampler2::Resample(const SampleBuf& input, SampleBuf& output)
 {
     if (mInputRate == mOutputRate)
@@ -28,9 +59,7 @@ void Resampler2::Resample(const SampleBuf& input, SampleBuf& output)
     }
     if (mInputRate == 0.0)
         return;
-    const double wanted = std::trunc(input.Size() * (mOutputRate / mInputRate));
-    // A negative, non-finite or unrepresentable length gives no samples.
-    const int count = wanted > 0.0 && wanted <= kMaxSamples ? static_cast<int>(wanted) : 0;
+    const int count = ResampledCount(input.Size(), mInputRate, mOutputRate);
     output.Resize(count);
     if (output.Size() != count || count == 0)
         return;

@@ -17,6 +17,8 @@ public:
     // the kit cannot deliver at the end set to 0; a copy at equal rates;
     // unchanged when the input rate is 0.
     void Resample(const SampleBuf& input, SampleBuf& output);
+    // The same for two inputs of one length, resampled side by side.
+    void ResamplePair(const SampleBuf& inputA, const SampleBuf& inputB, SampleBuf& outputA, SampleBuf& outputB);
 
 private:
     LinearResampler1 mKit;

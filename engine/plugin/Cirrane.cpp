@@ -136,7 +136,8 @@ void Cirrane::ReserveWorkingBuffers()
     mSideIns.reserve(1);
     mMono.Resize(frames, false);
     const double resampled = kBlockLength * SampleRate() / mHrtf->DataSampleRate();
-    mResponse.Resize(NextPow2(static_cast<int>(std::min(resampled, 1e7)) + 1), false);
+    for (SampleBuf& response : mResponses)
+        response.Resize(NextPow2(static_cast<int>(std::min(resampled, 1e7)) + 1), false);
 }
 
 void Cirrane::ResampleResponse(SampleBuf& buffer)
@@ -144,15 +145,29 @@ void Cirrane::ResampleResponse(SampleBuf& buffer)
     ResampleBuffer(buffer, true, mHrtf->DataSampleRate(), SampleRate());
 }
 
-void Cirrane::RenderEar(int ear, double delay)
+void Cirrane::RenderEars(int ears, const EarDelays& delays)
 {
-    if (mHrtf->BuildResponse(mResponse, ear, kBlockLength, mSmoothedElevation, mEarDataAzimuth, delay))
+    // Each ear's response is built, resampled and handed to its pair, which
+    // then convolves the block. Both ears are resampled side by side: the
+    // results are those of one after the other.
+    bool built[2] = {false, false};
+    for (int ear = 0; ear < ears; ++ear)
+        built[ear] = mHrtf->BuildResponse(mResponses[ear], ear, kBlockLength, mSmoothedElevation, delays.dataAzimuth,
+                                          ear == 0 ? delays.t0 : delays.t1);
+    if (built[0] && built[1])
+        ResampleBuffers(mResponses[0], mResponses[1], true, mHrtf->DataSampleRate(), SampleRate());
+    else
+        for (int ear = 0; ear < ears; ++ear)
+            if (built[ear])
+                ResampleResponse(mResponses[ear]);
+
+    for (int ear = 0; ear < ears; ++ear)
     {
-        ResampleResponse(mResponse);
-        mEarProcessors[ear]->SetResponseCopy(mResponse);
+        if (built[ear])
+            mEarProcessors[ear]->SetResponseCopy(mResponses[ear]);
+        SampleBuf& out = mOuts[static_cast<size_t>(ear)];
+        mEarProcessors[ear]->Process(mMono.Data(), out.Size() > 0 ? out.Data() : nullptr, mIns[0].Size());
     }
-    SampleBuf& out = mOuts[static_cast<size_t>(ear)];
-    mEarProcessors[ear]->Process(mMono.Data(), out.Size() > 0 ? out.Data() : nullptr, mIns[0].Size());
 }
 
 void Cirrane::ProcessBlock(double** inputs, double** outputs, int nFrames)
@@ -202,7 +217,6 @@ void Cirrane::ProcessBlock(double** inputs, double** outputs, int nFrames)
     mSmoothedWidth = mWidthSmoother->Value();
 
     const EarDelays delays = ComputeEarDelays(mSmoothedAzimuth, mSmoothedElevation, mSmoothedWidth);
-    mEarDataAzimuth = delays.dataAzimuth;
 
     if (mIns.size() == 2)
         DownmixToMono(mMono, mIns[0], mIns[1]);
@@ -210,10 +224,7 @@ void Cirrane::ProcessBlock(double** inputs, double** outputs, int nFrames)
         mMono.CopyFrom(mIns[0]);
 
     if (mMono.Size() > 0)
-    {
-        for (int ear = 0; ear < 2 && ear < static_cast<int>(mOuts.size()); ++ear)
-            RenderEar(ear, ear == 0 ? delays.t0 : delays.t1);
-    }
+        RenderEars(std::min(2, static_cast<int>(mOuts.size())), delays);
 
     ApplyLevelAndGain();
 

@@ -12,6 +12,7 @@
 class BufProcessObjSmooth2;
 class FixedBufferObj;
 class HRTF;
+struct EarDelays;
 struct PlatformContext;
 
 // The plug-in class: four user parameters, one crossfading convolver pair per
@@ -49,7 +50,7 @@ private:
     void ReserveWorkingBuffers();
     void ApplyLevelAndGain();
     void ResampleResponse(SampleBuf& buffer);
-    void RenderEar(int ear, double delay);
+    void RenderEars(int ears, const EarDelays& delays);
 
     SecureRestarter mRestarter;
     double mSmoothedAzimuth = 0.0;    // negated Azimuth
@@ -64,12 +65,11 @@ private:
     std::unique_ptr<HRTF> mHrtf;
     std::unique_ptr<FixedBufferObj> mFixedBuffer;
     std::string mResourceFolder;
-    double mEarDataAzimuth = 0.0;  // data azimuth of the current block, degrees
 
     // Per-block working buffers, reused so steady processing allocates nothing.
     ChannelList mIns;
     ChannelList mSideIns;
     ChannelList mOuts;
     SampleBuf mMono;
-    SampleBuf mResponse;
+    SampleBuf mResponses[2];  // per ear
 };

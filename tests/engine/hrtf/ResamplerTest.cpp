@@ -216,3 +216,34 @@ TEST(Resampler2, RatesAtTheEdges)
     Resampler2(1.0, 1e12).Resample(input, out);
     EXPECT_EQ(out.Size(), 0);
 }
+
+// Two ears resampled side by side come out exactly as one after the other,
+// with silence before, inside and after the signal as the engine's responses have.
+TEST(ResampleBuffer, PairsGiveTheSameSamplesAsSingleBuffers)
+{
+    for (double rate : {8000.0, 22050.0, 32000.0, 48000.0, 88200.0, 96000.0, 192000.0, 384000.0})
+    {
+        std::vector<double> a(1024, 0.0), b(1024, 0.0);
+        const std::vector<double> noise = WhiteNoise(128, 3, 0.5);
+        for (int i = 0; i < 128; ++i)
+        {
+            a[200 + i] = noise[i];
+            b[350 + i] = i % 7 == 0 ? 0.0 : -noise[i];
+        }
+        SampleBuf pairA, pairB, singleA, singleB;
+        pairA.Append(a.data(), 1024);
+        pairB.Append(b.data(), 1024);
+        singleA.CopyFrom(pairA);
+        singleB.CopyFrom(pairB);
+        ResampleBuffers(pairA, pairB, true, 44100.0, rate);
+        ResampleBuffer(singleA, true, 44100.0, rate);
+        ResampleBuffer(singleB, true, 44100.0, rate);
+        ASSERT_EQ(pairA.Size(), singleA.Size()) << rate;
+        ASSERT_EQ(pairB.Size(), singleB.Size()) << rate;
+        for (int i = 0; i < pairA.Size(); ++i)
+        {
+            ASSERT_EQ(pairA[i], singleA[i]) << rate << " sample " << i;
+            ASSERT_EQ(pairB[i], singleB[i]) << rate << " sample " << i;
+        }
+    }
+}
