@@ -5,6 +5,17 @@
 namespace
 {
 constexpr size_t kQueuedChunks = 4;
+constexpr size_t kSpareChunks = kQueuedChunks + 2;  // every chunk there is: a push never waits
+
+// A spare chunk when there is one, else a new one; channels x frames either way.
+AudioChunk TakeChunk(ChunkQueue& spare, int channels, int64_t frames)
+{
+    AudioChunk chunk;
+    if (!spare.TryPop(chunk))
+        chunk.channels.assign(static_cast<size_t>(channels), std::vector<double>(static_cast<size_t>(frames)));
+    chunk.frames = 0;
+    return chunk;
+}
 }
 
 bool ChunkQueue::Push(AudioChunk&& chunk)
@@ -30,6 +41,17 @@ bool ChunkQueue::Pop(AudioChunk& chunk)
     return true;
 }
 
+bool ChunkQueue::TryPop(AudioChunk& chunk)
+{
+    std::lock_guard lock(mMutex);
+    if (mChunks.empty())
+        return false;
+    chunk = std::move(mChunks.front());
+    mChunks.pop_front();
+    mChanged.notify_all();
+    return true;
+}
+
 void ChunkQueue::Close()
 {
     std::lock_guard lock(mMutex);
@@ -38,7 +60,8 @@ void ChunkQueue::Close()
 }
 
 PrefetchingReader::PrefetchingReader(AudioFileReader& reader, int64_t chunkFrames)
-    : mReader(reader), mChunkFrames(chunkFrames), mQueue(kQueuedChunks), mThread([this] { Run(); })
+    : mReader(reader), mChunkFrames(chunkFrames), mQueue(kQueuedChunks), mSpare(kSpareChunks),
+      mThread([this] { Run(); })
 {
 }
 
@@ -52,8 +75,7 @@ void PrefetchingReader::Run()
 {
     for (;;)
     {
-        AudioChunk chunk;
-        chunk.channels.assign(static_cast<size_t>(mReader.Channels()), std::vector<double>(mChunkFrames));
+        AudioChunk chunk = TakeChunk(mSpare, mReader.Channels(), mChunkFrames);
         std::vector<double*> out;
         for (auto& c : chunk.channels)
             out.push_back(c.data());
@@ -74,6 +96,8 @@ int64_t PrefetchingReader::Read(double* const* out, int64_t frames)
         if (mOffset == mCurrent.frames)
         {
             mOffset = 0;
+            if (!mCurrent.channels.empty())
+                mSpare.Push(std::move(mCurrent));
             if (!mQueue.Pop(mCurrent))
             {
                 mCurrent.frames = 0;
@@ -92,7 +116,7 @@ int64_t PrefetchingReader::Read(double* const* out, int64_t frames)
 
 BackgroundWriter::BackgroundWriter(AudioFileWriter& writer, int channels, int64_t chunkFrames)
     : mWriter(writer), mChannelCount(channels), mChunkFrames(chunkFrames), mQueue(kQueuedChunks),
-      mThread([this] { Run(); })
+      mSpare(kSpareChunks), mThread([this] { Run(); })
 {
     NewChunk();
 }
@@ -104,11 +128,7 @@ BackgroundWriter::~BackgroundWriter()
         mThread.join();
 }
 
-void BackgroundWriter::NewChunk()
-{
-    mCurrent.channels.assign(static_cast<size_t>(mChannelCount), std::vector<double>(mChunkFrames));
-    mCurrent.frames = 0;
-}
+void BackgroundWriter::NewChunk() { mCurrent = TakeChunk(mSpare, mChannelCount, mChunkFrames); }
 
 void BackgroundWriter::Run()
 {
@@ -121,6 +141,7 @@ void BackgroundWriter::Run()
         for (const auto& c : chunk.channels)
             in.push_back(c.data());
         mFailed = !mWriter.Write(in.data(), chunk.frames, mError);
+        mSpare.Push(std::move(chunk));
     }
 }
 

@@ -10,7 +10,9 @@
 
 #include "tools/cirrane/AudioFile.h"
 
-// Planar frames moved between the render loop and a file thread.
+// Planar frames moved between the render loop and a file thread. Chunks go
+// back and forth between a full and a spare queue, so a render allocates only
+// its first few.
 struct AudioChunk
 {
     std::vector<std::vector<double>> channels;
@@ -26,6 +28,8 @@ public:
     bool Push(AudioChunk&& chunk);
     // Blocks while empty; false when it is empty and closed.
     bool Pop(AudioChunk& chunk);
+    // Takes a chunk only when one is waiting.
+    bool TryPop(AudioChunk& chunk);
     void Close();
 
 private:
@@ -51,6 +55,7 @@ private:
     AudioFileReader& mReader;
     int64_t mChunkFrames;
     ChunkQueue mQueue;
+    ChunkQueue mSpare;  // chunks read out, handed back for reuse
     AudioChunk mCurrent;
     int64_t mOffset = 0;
     bool mFailed = false;  // written by the file thread before it closes the queue
@@ -75,6 +80,7 @@ private:
     int mChannelCount;
     int64_t mChunkFrames;
     ChunkQueue mQueue;
+    ChunkQueue mSpare;  // chunks written out, handed back for reuse
     AudioChunk mCurrent;
     bool mFailed = false;  // file thread only until joined
     std::string mError;
