@@ -14,11 +14,14 @@ FixedBufferObj::FixedBufferObj(int bufferSize)
 
 void FixedBufferObj::Reset()
 {
+    // A queue never holds more than two blocks (less than one waiting, plus a
+    // call of at most one): room for that is made here, off the audio path.
     for (size_t c = 0; c < kChannels; ++c)
-    {
-        mInBufs[c].Resize(0, false);
-        mOutBufs[c].Resize(0, false);
-    }
+        for (SampleBuf* queue : {&mInBufs[c], &mOutBufs[c]})
+        {
+            queue->Resize(2 * mBufferSize, false);
+            queue->Resize(0, false);
+        }
     mLatencyLeft = mBufferSize;
 }
 

@@ -123,7 +123,13 @@ void Cirrane::ReserveWorkingBuffers()
 {
     // Sized here, off the audio path, so that the first blocks after a reset
     // allocate nothing either: two channels of the largest block either path
-    // sees, and the longest response the current rate gives.
+    // sees, and the longest response the current rate gives. A restart at the
+    // same rate and block size (the transport starting, inside a render call)
+    // finds them ready.
+    if (mReservedRate == SampleRate() && mReservedBlockSize == BlockSize())
+        return;
+    mReservedRate = SampleRate();
+    mReservedBlockSize = BlockSize();
     const int frames = std::max(BlockSize(), kBlockLength);
     for (ChannelList* list : {&mIns, &mOuts})
     {

@@ -72,4 +72,6 @@ private:
     ChannelList mOuts;
     SampleBuf mMono;
     SampleBuf mResponses[2];  // per ear
+    double mReservedRate = 0.0;  // what the buffers above were sized for
+    int mReservedBlockSize = -1;
 };

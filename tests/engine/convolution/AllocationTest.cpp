@@ -10,98 +10,8 @@
 #include "engine/convolution/CirraneConvolver.h"
 #include "engine/convolution/FixedBufferObj.h"
 #include "tests/engine/convolution/ConvolutionReference.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/Signals.h"
-
-// Every heap allocation of this binary is counted: operator new is replaced here, and the C
-// allocation functions are interposed, which also catches allocations inside shared libraries
-// (FFTW allocates in some of its plans). Sanitizer runtimes own the allocator, so there the
-// counting tests are skipped.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define CIRRANE_COUNTS_ALLOCATIONS 0
-#else
-#define CIRRANE_COUNTS_ALLOCATIONS 1
-#endif
-
-namespace
-{
-std::atomic<long> gAllocations{0};
-}
-
-#if CIRRANE_COUNTS_ALLOCATIONS
-extern "C"
-{
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void* __libc_memalign(std::size_t, std::size_t);
-
-void* malloc(std::size_t size)
-{
-    ++gAllocations;
-    return __libc_malloc(size);
-}
-void* calloc(std::size_t count, std::size_t size)
-{
-    ++gAllocations;
-    return __libc_calloc(count, size);
-}
-void* realloc(void* p, std::size_t size)
-{
-    ++gAllocations;
-    return __libc_realloc(p, size);
-}
-void* memalign(std::size_t align, std::size_t size)
-{
-    ++gAllocations;
-    return __libc_memalign(align, size);
-}
-void* aligned_alloc(std::size_t align, std::size_t size)
-{
-    ++gAllocations;
-    return __libc_memalign(align, size);
-}
-int posix_memalign(void** p, std::size_t align, std::size_t size)
-{
-    ++gAllocations;
-    *p = __libc_memalign(align, size);
-    return *p ? 0 : ENOMEM;
-}
-}
-
-namespace
-{
-void* Allocate(std::size_t size)
-{
-    ++gAllocations;
-    if (void* p = __libc_malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t align)
-{
-    ++gAllocations;
-    if (void* p = __libc_memalign(static_cast<std::size_t>(align), size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-}
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return __libc_malloc(size ? size : 1); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return __libc_malloc(size ? size : 1); }
-void* operator new(std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
-void* operator new[](std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-#endif
 
 namespace
 {
@@ -113,9 +23,9 @@ long AllocationsInSteadyState(Run run)
 {
     run();
     run();
-    const long before = gAllocations.load();
+    const long before = AllocationCounter::Total();
     run();
-    return gAllocations.load() - before;
+    return AllocationCounter::Total() - before;
 }
 }
 
@@ -123,20 +33,20 @@ struct Allocation : ::testing::Test
 {
     void SetUp() override
     {
-        if (!CIRRANE_COUNTS_ALLOCATIONS)
+        if (!AllocationCounter::Counting())
             GTEST_SKIP() << "the sanitizer runtime owns the allocator";
     }
 };
 
 TEST_F(Allocation, CountingSeesTheBuffersAllocations)
 {
-    const long before = gAllocations.load();
+    const long before = AllocationCounter::Total();
     SampleBuf b;
     b.Resize(100);
-    EXPECT_GT(gAllocations.load(), before);
-    const long beforeNew = gAllocations.load();
-    delete new int(3);
-    EXPECT_GT(gAllocations.load(), beforeNew);
+    EXPECT_GT(AllocationCounter::Total(), before);
+    const long beforeNew = AllocationCounter::Total();
+    ::operator delete(::operator new(16));
+    EXPECT_GT(AllocationCounter::Total(), beforeNew);
 }
 
 // Responses of one length, installed while signal runs, with the host's call patterns.

@@ -9,7 +9,7 @@
 
 #include <lv2/core/lv2.h>
 
-#include "tests/host/lv2/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/host/lv2/Lv2TestSupport.h"
 #include "tests/host/lv2/TestDelayPlugin.h"
 
@@ -249,6 +249,8 @@ TEST(Lv2Adapter, ActivationCyclesRestartCleanly)
 
 TEST(Lv2Adapter, RunAllocatesNothing)
 {
+    if (!AllocationCounter::Counting())
+        GTEST_SKIP() << "the sanitizer runtime owns the allocator";
     Instance inst(2, true, 4096);
     std::vector<float> a(4096, 0.5f), b(4096, -0.5f), l(4096), r(4096);
     const float* ins[] = {a.data(), b.data()};

@@ -7,7 +7,7 @@
 
 #include <lv2/core/lv2.h>
 
-#include "tests/host/lv2/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/host/lv2/Lv2TestSupport.h"
 
 extern "C" const LV2_Descriptor* lv2_descriptor(uint32_t index);
@@ -17,6 +17,8 @@ namespace
 
 TEST(Lv2Realtime, RunAllocatesNothingThroughParameterTransportAndBypassChanges)
 {
+    if (!AllocationCounter::Counting())
+        GTEST_SKIP() << "the sanitizer runtime owns the allocator";
     for (uint32_t which : {0u, 1u})
     {
         Lv2TestFeatures features(true, 4096);
@@ -30,8 +32,8 @@ TEST(Lv2Realtime, RunAllocatesNothingThroughParameterTransportAndBypassChanges)
             std::vector<float> a(4096, 0.25f), b(4096, -0.25f), l(4096), r(4096);
             const float* ins[] = {a.data(), b.data()};
             float* outs[] = {l.data(), r.data()};
-            // The engine sizes some working buffers on first use (first call,
-            // first full block, first finished crossfade): two seconds in, it is steady.
+            // The engine keeps per-thread caches (block spectra, resampling
+            // positions) that a thread's first blocks create: two seconds in, it is steady.
             for (int k = 0; k < 24; ++k)
                 driver.Run(ins, outs, 4096);
             AllocationCounter::Arm();
