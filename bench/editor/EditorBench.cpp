@@ -3,6 +3,7 @@
 #include "editor/CirraneEditor.h"
 #include "editor/IControl.h"
 #include "editor/offscreen/IGraphicsOffscreen.h"
+#include "engine/plugin/CirraneParameters.h"
 #include "framework/IEffectBase.h"
 #include "framework/MakeFourCC.h"
 
@@ -19,10 +20,7 @@ public:
         : IEffectBase(5, "1-2-0 2-2-0", 1, "OV Cirrane", "", "Ovrenta", 0x50009, MakeFourCC("z0de"),
                       MakeFourCC("Ovta"), 1024, false, ApiKind::kAax)
     {
-        ParamAt(0)->SetupDouble("Azimuth", " ", "", 0.0, -180.0, 180.0, 0.1, 1.0);
-        ParamAt(1)->SetupDouble("Elevation", " ", "", 0.0, -90.0, 40.0, 0.1, 1.0);
-        ParamAt(2)->SetupDouble("SourceWidth", " ", "", 1.0, 1.0, 90.0, 0.1, 1.0);
-        ParamAt(3)->SetupDouble("Gain", "dB", "", 0.0, -12.0, 12.0, 0.1, 1.0);
+        SetUpCirraneParameters(*this);
     }
 };
 

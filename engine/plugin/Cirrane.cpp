@@ -12,6 +12,7 @@
 #include "engine/hrtf/Hrtf.h"
 #include "engine/hrtf/HrtfLoader.h"
 #include "engine/hrtf/ResampleBuffer.h"
+#include "engine/plugin/CirraneParameters.h"
 #include "engine/plugin/CreateCirrane.h"
 #include "engine/plugin/HeadModel.h"
 #include "engine/plugin/ResourceLocator.h"
@@ -22,20 +23,6 @@ namespace
 constexpr int kLatencyDirect = Cirrane::kBlockLength;          // the convolvers' block
 constexpr int kLatencyShortBlocks = 2 * Cirrane::kBlockLength;  // plus the short-block adapter
 constexpr int kUnitVersion = 0x50009;
-
-struct ParamSetup
-{
-    const char* name;
-    const char* unit;
-    double defaultValue, min, max, step;
-};
-
-constexpr ParamSetup kParams[] = {
-    {"Azimuth", " ", 0.0, -180.0, 180.0, 0.1},
-    {"Elevation", " ", 0.0, -90.0, 40.0, 0.1},
-    {"SourceWidth", " ", 1.0, 1.0, 90.0, 0.1},
-    {"Gain", "dB", 0.0, -12.0, 12.0, 0.1},
-};
 }
 
 Cirrane::Cirrane(const PlatformContext& platform)
@@ -43,12 +30,7 @@ Cirrane::Cirrane(const PlatformContext& platform)
                   MakeFourCC("Ovta"), kLatencyDirect, false, ApiKind::kAax)
 {
     FftConvolver6::InitFft();
-    for (int i = 0; i < kNumParams - 1; ++i)
-    {
-        const ParamSetup& p = kParams[i];
-        ParamAt(i)->SetupDouble(p.name, p.unit, "", p.defaultValue, p.min, p.max, p.step, 1.0);
-        ParamAt(i)->ChangeShape(1.0);
-    }
+    SetUpCirraneParameters(*this);
     // Starts at the default Gain's linear value, so an instance never told
     // about Gain is audible rather than silent.
     mGainSmoother = std::make_unique<ParamSmoother>(10, ParamAt(kGain)->GainFromDecibels(), 0.999);
