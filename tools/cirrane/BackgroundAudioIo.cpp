@@ -33,17 +33,17 @@ bool ChunkQueue::Pop(AudioChunk& chunk)
 {
     std::unique_lock lock(mMutex);
     mChanged.wait(lock, [this] { return mClosed || !mChunks.empty(); });
-    if (mChunks.empty())
-        return false;
-    chunk = std::move(mChunks.front());
-    mChunks.pop_front();
-    mChanged.notify_all();
-    return true;
+    return TakeFront(chunk);
 }
 
 bool ChunkQueue::TryPop(AudioChunk& chunk)
 {
     std::lock_guard lock(mMutex);
+    return TakeFront(chunk);
+}
+
+bool ChunkQueue::TakeFront(AudioChunk& chunk)
+{
     if (mChunks.empty())
         return false;
     chunk = std::move(mChunks.front());

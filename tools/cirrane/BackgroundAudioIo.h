@@ -33,6 +33,9 @@ public:
     void Close();
 
 private:
+    // With mMutex held.
+    bool TakeFront(AudioChunk& chunk);
+
     std::mutex mMutex;
     std::condition_variable mChanged;
     std::deque<AudioChunk> mChunks;
