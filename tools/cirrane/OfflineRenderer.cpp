@@ -154,26 +154,3 @@ bool OfflineRenderer::Render(int64_t inputFrames, const BlockReader& read, const
     mPlug.SetTransportSource(nullptr);
     return ok;
 }
-
-AudioData OfflineRenderer::Render(const AudioData& input)
-{
-    AudioData output;
-    output.sampleRate = input.sampleRate;
-    output.channels.assign(kOutputs, {});
-    int64_t position = 0;
-    Render(
-        input.Frames(),
-        [&](double* const* channels, int64_t frames) {
-            for (int c = 0; c < mInputChannels; ++c)
-                std::copy_n(input.channels[static_cast<size_t>(c)].begin() + position, frames, channels[c]);
-            position += frames;
-            return frames;
-        },
-        [&](const double* const* channels, int64_t frames) {
-            for (int c = 0; c < kOutputs; ++c)
-                output.channels[static_cast<size_t>(c)].insert(output.channels[static_cast<size_t>(c)].end(),
-                                                               channels[c], channels[c] + frames);
-            return true;
-        });
-    return output;
-}

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/cirrane/AudioFile.h"
 #include "tools/cirrane/AutomationCsv.h"
 #include "tools/cirrane/ParameterOptions.h"
 
@@ -49,8 +48,6 @@ public:
     // inputFrames output frames. False when reading or writing failed.
     bool Render(int64_t inputFrames, const BlockReader& read, const BlockWriter& write,
                 const RenderProgress& progress = {});
-    // The same over a signal held in memory.
-    AudioData Render(const AudioData& input);
 
     int Latency() const { return mLatency; }
     const std::vector<uint8_t>& SavedState() const { return mSavedState; }
