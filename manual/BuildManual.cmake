@@ -27,6 +27,8 @@ endfunction()
 # Pictures, drawn by the tools themselves.
 run(${CIRRANE} snapshot editor.png --azimuth 90 --elevation -20)
 run(${PNG_TO_PDF} editor.png editor.pdf 144)
+run(${CIRRANE} hrtf plot hrtf.png)
+run(${PNG_TO_PDF} hrtf.png hrtf.pdf 160)
 
 # What `cirrane info` prints about the parameters and the latency: the ranges
 # come from the program, not from a copy in the text.

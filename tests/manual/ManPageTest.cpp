@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,29 +18,51 @@ ProgramRun ShowManPage()
 }
 
 // Runs of blanks and line ends as one blank, so that filled text reads as typed.
-std::string Words(const std::string& text) { return std::regex_replace(text, std::regex(R"(\s+)"), " "); }
+std::string Words(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string joined;
+    for (std::string word; in >> word;)
+        joined += " " + word;
+    return joined + " ";
+}
 
-// Long options ("--azimuth") a help text lists, and the subcommands under "Subcommands:".
+// The first word of each line of a help text that lists options ("  -h,--help ...")
+// or subcommands ("  render ...") under a heading.
+std::vector<std::string> Listed(const std::string& help, const std::string& heading)
+{
+    std::vector<std::string> words;
+    std::istringstream in(help.substr(std::min(help.size(), help.find(heading + "\n"))));
+    std::string line;
+    std::getline(in, line);  // the heading
+    while (std::getline(in, line) && line.rfind("  ", 0) == 0)
+        words.push_back(line.substr(2, line.find(' ', 2) - 2));
+    return words;
+}
+
+// Long options ("--azimuth") a help text lists.
 std::set<std::string> HelpOptions(const std::string& help)
 {
     std::set<std::string> options;
-    const std::regex option(R"((?:^|[ ,])(--[a-z][a-z-]*))");
-    for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it)
-        options.insert((*it)[1]);
+    for (const std::string& word : Listed(help, "Options:"))
+        if (const size_t at = word.find("--"); at != std::string::npos)
+            options.insert(word.substr(at));
     return options;
 }
 
-std::vector<std::string> HelpSubcommands(const std::string& help)
+std::vector<std::string> HelpSubcommands(const std::string& help) { return Listed(help, "Subcommands:"); }
+
+// The option as a word of its own: "--state" is not found in "--save-state" or "--states".
+bool NamesOption(const std::string& page, const std::string& option)
 {
-    std::vector<std::string> names;
-    const size_t at = help.find("Subcommands:");
-    if (at == std::string::npos)
-        return names;
-    const std::regex line(R"(\n  ([a-z]+) )");
-    for (auto it = std::sregex_iterator(help.begin() + static_cast<long>(at), help.end(), line);
-         it != std::sregex_iterator(); ++it)
-        names.push_back((*it)[1]);
-    return names;
+    auto partOfName = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; };
+    for (size_t at = page.find(option); at != std::string::npos; at = page.find(option, at + 1))
+    {
+        const size_t end = at + option.size();
+        if ((at == 0 || !partOfName(page[at - 1])) && (end == page.size() || !partOfName(page[end])))
+            return true;
+    }
+    return false;
 }
 
 ProgramRun Help(std::vector<std::string> command)
@@ -72,8 +96,8 @@ TEST(ManPage, ListsEveryOptionOfEveryHelp)
             EXPECT_GE(options.size(), 15u) << help.out;
         }
         for (const std::string& option : options)
-            EXPECT_NE(page.find(option), std::string::npos) << "cirrane " << ::testing::PrintToString(commands[i])
-                                                            << " --help lists " << option;
+            EXPECT_TRUE(NamesOption(page, option))
+                << "cirrane " << ::testing::PrintToString(commands[i]) << " --help lists " << option;
         for (const std::string& sub : HelpSubcommands(help.out))
         {
             std::vector<std::string> command = commands[i];

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -26,17 +25,36 @@ std::string Slurp(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The text, with the layout of each line kept and runs of blanks as one.
-std::string ManualText()
+// Lines with runs of blanks as one blank, without leading and trailing ones.
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+    {
+        std::istringstream words(line);
+        std::string joined;
+        for (std::string word; words >> word;)
+            joined += (joined.empty() ? "" : " ") + word;
+        lines.push_back(joined);
+    }
+    return lines;
+}
+
+// The text, with the layout of each line kept.
+std::vector<std::string> ManualLines()
 {
     const ProgramRun run = RunProgram("/usr/bin/pdftotext", {"-layout", CIRRANE_MANUAL_IN_BUNDLE, "-"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    return std::regex_replace(run.out, std::regex(" +"), " ");
+    return Lines(run.out);
 }
 
-bool HasLine(const std::string& text, const std::string& pattern)
+bool HasLine(const std::vector<std::string>& lines, const std::string& part)
 {
-    return std::regex_search(text, std::regex("(^|\n)[^\n]*" + pattern + "[^\n]*(\n|$)"));
+    for (const std::string& line : lines)
+        if (line.find(part) != std::string::npos)
+            return true;
+    return false;
 }
 }
 
@@ -52,7 +70,7 @@ TEST(Manual, NamesEachParameterWithItsRange)
     // The ranges of the plug-in itself, not a copy.
     PlatformContext platform;
     std::unique_ptr<IEffectBase> plug = CreateCirrane(platform);
-    const std::string text = ManualText();
+    const std::vector<std::string> text = ManualLines();
     for (int i = 0; i < 4; ++i)
     {
         const IParam& p = *plug->ParamAt(i);
@@ -60,14 +78,13 @@ TEST(Manual, NamesEachParameterWithItsRange)
         p.FormatValue(p.Min(), false, low, false);
         p.FormatValue(p.Max(), false, high, false);
         const std::string range = std::string(low) + " to " + high;
-        EXPECT_TRUE(HasLine(text, std::string(p.NameText()) + " " + std::regex_replace(range, std::regex("\\."), "\\.")))
-            << p.NameText() << " " << range;
+        EXPECT_TRUE(HasLine(text, std::string(p.NameText()) + " " + range)) << p.NameText() << " " << range;
     }
 }
 
 TEST(Manual, HoldsTheDirectionTable)
 {
-    const std::string text = ManualText();
+    const std::vector<std::string> text = ManualLines();
     // Each row: Azimuth and where it is heard, then Elevation and where it is heard.
     const char* rows[] = {
         "0 behind -90 overhead",
@@ -81,7 +98,7 @@ TEST(Manual, HoldsTheDirectionTable)
 
 TEST(Manual, ShowsTheCommandLineExamples)
 {
-    const std::string text = ManualText();
+    const std::vector<std::string> text = ManualLines();
     const char* examples[] = {
         "cirrane render voice.wav voice-right.wav --azimuth 90 --elevation -20",
         "cirrane render voice.wav voice-orbit.wav --orbit 10",
@@ -93,29 +110,29 @@ TEST(Manual, ShowsTheCommandLineExamples)
         "bench/render/render_vs_sofalizer.sh",
     };
     for (const char* example : examples)
-        EXPECT_NE(text.find(example), std::string::npos) << example;
+        EXPECT_TRUE(HasLine(text, example)) << example;
 }
 
 TEST(Manual, EmbedsItsFontsAndPictures)
 {
     const ProgramRun fonts = RunProgram("/usr/bin/pdffonts", {CIRRANE_MANUAL_IN_BUNDLE});
     ASSERT_EQ(fonts.exitCode, 0) << fonts.err;
-    // After the two header lines, one line per font; column "emb" is yes for each.
-    std::istringstream lines(fonts.out);
-    std::string line;
-    int listed = 0;
-    for (int n = 0; std::getline(lines, line); ++n)
-        if (n >= 2)
-        {
-            ++listed;
-            EXPECT_TRUE(std::regex_search(line, std::regex(" yes +(yes|no) +(yes|no) +[0-9]+ +[0-9]+ *$"))) << line;
-        }
-    EXPECT_GE(listed, 3);
+    // After the two header lines, one line per font: name, type, encoding, then
+    // "emb", "sub", "uni" (yes or no) and the object number; "emb" is yes for each.
+    const std::vector<std::string> lines = Lines(fonts.out);
+    ASSERT_GE(lines.size(), 5u);
+    for (size_t n = 2; n < lines.size(); ++n)
+    {
+        std::istringstream words(lines[n]);
+        std::vector<std::string> w{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+        ASSERT_GE(w.size(), 7u) << lines[n];
+        EXPECT_EQ(w[w.size() - 5], "yes") << lines[n];
+    }
 
     const ProgramRun images = RunProgram("/usr/bin/pdfimages", {"-list", CIRRANE_MANUAL_IN_BUNDLE});
     ASSERT_EQ(images.exitCode, 0) << images.err;
     // The editor, pixel for pixel.
-    EXPECT_TRUE(std::regex_search(images.out, std::regex(" image +454 +448 "))) << images.out;
+    EXPECT_TRUE(HasLine(Lines(images.out), " image 454 448 ")) << images.out;
 }
 
 TEST(Manual, RebuildsToIdenticalBytes)
