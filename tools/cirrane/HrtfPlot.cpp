@@ -4,15 +4,15 @@
 #include <cmath>
 #include <complex>
 
-#include "tools/cirrane/OfflineRenderer.h"
+#include "tools/cirrane/SignalRender.h"
 
 namespace
 {
 constexpr double kPi = 3.141592653589793;
 constexpr double kDataRate = 44100.0;   // Hz, the rate of the measured set
 constexpr int kResponseFrames = 1024;   // at the data rate, as the plug-in places them
-// The impulse comes this long after the transport starts, past the start's
-// fade-in and the settling of the first responses (about 0.1 s).
+// The impulse comes this long after the transport starts, well past the
+// start's fade-in, so the responses are those of steady playback.
 int64_t LeadFrames(int sampleRate) { return std::max<int64_t>(16384, sampleRate / 4); }
 constexpr double kMaxInterauralMs = 1.5;
 
@@ -70,29 +70,14 @@ EarResponses RenderDirection(IEffectBase& plug, double azimuth, double elevation
     settings.parameters.width = 1.0;
     settings.parameters.gain = 0.0;
     settings.blockSize = 1024;
-    OfflineRenderer renderer(plug);
-    renderer.Prepare(settings, 1, sampleRate);
-
     // Room for the resampled response behind the largest head-model delay.
     const int64_t frames = 2 * static_cast<int64_t>(std::ceil(kResponseFrames * sampleRate / kDataRate)) + 1024;
     const int64_t lead = LeadFrames(sampleRate);
+    auto ears = RenderSignal(plug, settings, sampleRate, lead + frames,
+                             [lead](int64_t frame) { return frame == lead ? 1.0 : 0.0; }, lead);
     EarResponses out;
-    int64_t readAt = 0, writtenAt = 0;
-    renderer.Render(
-        lead + frames,
-        [&](double* const* channels, int64_t n) {
-            for (int64_t i = 0; i < n; ++i)
-                channels[0][i] = readAt + i == lead ? 1.0 : 0.0;
-            readAt += n;
-            return n;
-        },
-        [&](const double* const* channels, int64_t n) {
-            for (int64_t i = 0; i < n; ++i, ++writtenAt)
-                if (writtenAt >= lead)
-                    for (int ear = 0; ear < 2; ++ear)
-                        out.ear[ear].push_back(channels[ear][i]);
-            return true;
-        });
+    out.ear[0] = std::move(ears[0]);
+    out.ear[1] = std::move(ears[1]);
     return out;
 }
 
