@@ -297,6 +297,11 @@ TEST_F(CocoaHostTest, KeysReachTheCoreWithTheTableCodesAndThenTheHost)
         else
             EXPECT_FALSE(host.empty()) << k.key;
     }
+    // A modifier change reaches the core as -1, with the keys held.
+    ASSERT_TRUE(mSession->Xdo({"keydown", "shift"}));
+    EXPECT_EQ(mSession->WaitFor("probe key"), "probe key 50 340 L-S-- -1") << mSession->Transcript();
+    ASSERT_TRUE(mSession->Xdo({"keyup", "shift"}));
+    EXPECT_EQ(mSession->WaitFor("probe key"), "probe key 50 340 L---- -1");
     // Tab goes straight to the host.
     ASSERT_TRUE(mSession->Xdo({"key", "Tab"}));
     EXPECT_EQ(mSession->WaitFor("host key"), "host key \t");

@@ -16,6 +16,7 @@
 #include "editor/MillisecondClock.h"
 #include "editor/draw/KitBitmap.h"
 #include "editor/draw/KitPng.h"
+#include "editor/mac/CocoaCirraneEditor.h"
 #include "editor/mac/IGraphicsMac.h"
 #include "tests/editor/EditorTestPlug.h"
 
@@ -387,8 +388,7 @@ int main()
     sPlug = new EditorTestPlug();
     auto graphics = std::make_unique<HostGraphics>(sPlug, kCirraneEditorWidth, kCirraneEditorHeight);
     sGraphics = graphics.get();
-    sGraphics->SetBundleID(kCirraneBundleId);
-    LayOutCirraneEditor(*sPlug, *sGraphics);
+    SetUpCocoaCirraneEditor(*sPlug, *sGraphics);
     // A bare strip of the artwork, left of the Width knob.
     sGraphics->AttachControl(new ProbeControl(sPlug, IRECT(10, 300, 90, 380)));
     sPlug->AttachEditor(std::move(graphics));
