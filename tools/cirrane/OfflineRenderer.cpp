@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "engine/plugin/CirraneParameters.h"
 #include "framework/IEffectBase.h"
 #include "framework/ITransportSource.h"
 
@@ -66,7 +67,7 @@ void OfflineRenderer::Prepare(const RenderSettings& settings, int inputChannels,
     }
     ApplyParameterOptions(mPlug, settings.parameters);
     // Hosts announce every parameter once when a project loads.
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < kCirraneUserParams; ++i)
         mPlug.SetParameterFromHost(i, mPlug.ParamAt(i)->ToNormalized());
 
     StateBuffer saved;
