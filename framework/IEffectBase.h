@@ -43,9 +43,6 @@ public:
     // Prepares processing for the current sample rate and block size. Default:
     // takes and releases the mutex.
     virtual void ResetProcessing();
-    // TEMPORARY until the hook split lands.
-    virtual void PrepareProcessing() { ResetProcessing(); }
-    virtual void RestartProcessing() noexcept { ResetProcessing(); }
     // Parameter index has a new value; runs with the mutex held. Default: takes
     // and releases the mutex.
     virtual void ParameterChanged(int index);
