@@ -8,12 +8,12 @@
 #include <mutex>
 
 #include "engine/buffers/ChannelRouting.h"
+#include "engine/convolution/BlockSpectrumCache1.h"
 #include "engine/convolution/BufProcessObjSmooth2.h"
 #include "engine/convolution/CirraneConvolver.h"
 #include "engine/convolution/FixedBufferObj.h"
 #include "engine/hrtf/Hrtf.h"
 #include "engine/hrtf/HrtfLoader.h"
-#include "engine/hrtf/ResampleBuffer.h"
 #include "engine/plugin/CirraneParameters.h"
 #include "engine/plugin/CreateCirrane.h"
 #include "engine/plugin/HeadModel.h"
@@ -50,10 +50,14 @@ Cirrane::Cirrane(const PlatformContext& platform)
         mResourceFolder = LocateResourceFolder(platform.resourceSearchPath);
 
     mHrtf = LoadHrtfSet(mResourceFolder.c_str());
+    mBlockSpectra = std::make_unique<BlockSpectrumCache1>(kBlockLength);
+    auto makeConvolver = [this] {
+        auto* convolver = new CirraneConvolver(kBlockLength, true, true, false);
+        convolver->ShareBlockSpectra(*mBlockSpectra);
+        return convolver;
+    };
     for (auto& pair : mEarProcessors)
-        pair = std::make_unique<BufProcessObjSmooth2>(new CirraneConvolver(kBlockLength, true, true, false),
-                                                      new CirraneConvolver(kBlockLength, true, true, false),
-                                                      kBlockLength);
+        pair = std::make_unique<BufProcessObjSmooth2>(makeConvolver(), makeConvolver(), kBlockLength);
     mFixedBuffer = std::make_unique<FixedBufferObj>(kBlockLength);
 
     if (editor)
@@ -62,7 +66,12 @@ Cirrane::Cirrane(const PlatformContext& platform)
     LabelChannels();
 }
 
-Cirrane::~Cirrane() = default;
+// The pairs go first: their convolvers use the block spectra.
+Cirrane::~Cirrane()
+{
+    for (auto& pair : mEarProcessors)
+        pair.reset();
+}
 
 void Cirrane::ParameterChanged(int index)
 {
@@ -84,36 +93,35 @@ void Cirrane::SyncEditorControl(int index)
         editor->UpdateParameterDisplay(index, ParamAt(index)->Value(), false);
 }
 
-void Cirrane::ResetProcessing()
+void Cirrane::PrepareProcessing()
 {
     std::lock_guard lock(Mutex());
-    mRestarter.Arm();
     // Longer warm-up at higher rates, where the responses are longer.
-    const int bufferSize = static_cast<int>(std::ceil(SampleRate() / 44100.0) * kBlockLength);
+    mWarmUpLength = static_cast<int>(std::ceil(SampleRate() / 44100.0) * kBlockLength);
+    mShortBlocks = BlockSize() < kBlockLength;
+    ReserveWorkingBuffers();
+    ChangeLatency(mShortBlocks ? kLatencyShortBlocks : kLatencyDirect);
+    RestartProcessing();
+}
+
+void Cirrane::RestartProcessing() noexcept
+{
+    mRestarter.Arm();
     for (auto& pair : mEarProcessors)
     {
         pair->Reset();
-        pair->Reset(bufferSize);
+        pair->Reset(mWarmUpLength);
     }
     mAzimuthSmoother->ResetTo(-ParamAt(kAzimuth)->Value());
     mElevationSmoother->ResetTo(-ParamAt(kElevation)->Value());
     mWidthSmoother->ResetTo(ParamAt(kSourceWidth)->Value());
     mFixedBuffer->Reset();
-    ChangeLatency(BlockSize() < kBlockLength ? kLatencyShortBlocks : kLatencyDirect);
-    ReserveWorkingBuffers();
 }
 
 void Cirrane::ReserveWorkingBuffers()
 {
-    // Sized here, off the audio path, so that the first blocks after a reset
-    // allocate nothing either: two channels of the largest block either path
-    // sees, and the longest response the current rate gives. A restart at the
-    // same rate and block size (the transport starting, inside a render call)
-    // finds them ready.
-    if (mReservedRate == SampleRate() && mReservedBlockSize == BlockSize())
-        return;
-    mReservedRate = SampleRate();
-    mReservedBlockSize = BlockSize();
+    // Two channels of the largest block either path sees, and the longest
+    // response the current rate gives.
     const int frames = std::max(BlockSize(), kBlockLength);
     for (ChannelList* list : {&mIns, &mOuts})
     {
@@ -121,18 +129,23 @@ void Cirrane::ReserveWorkingBuffers()
         while (list->size() < 2)
             list->emplace_back();
         for (SampleBuf& channel : *list)
-            channel.Resize(frames, false);
+            channel.Reserve(frames);
     }
     mSideIns.reserve(1);
-    mMono.Resize(frames, false);
-    const double resampled = kBlockLength * SampleRate() / mHrtf->DataSampleRate();
+    mMono.Reserve(frames);
+    mResampler.Prepare(mHrtf->DataSampleRate(), SampleRate(), kBlockLength, true);
+    const int responseLength = std::max(mResampler.PreparedLength(), kBlockLength);
     for (SampleBuf& response : mResponses)
-        response.Resize(NextPow2(static_cast<int>(std::min(resampled, 1e7)) + 1), false);
+        response.Reserve(responseLength);
+    mMix.Reserve(mHrtf->LongestResponse());
+    for (auto& pair : mEarProcessors)
+        pair->Reserve(frames, responseLength);
+    mRestarter.Reserve(std::max(BlockSize(), 1));
 }
 
 void Cirrane::ResampleResponse(SampleBuf& buffer)
 {
-    ResampleBuffer(buffer, true, mHrtf->DataSampleRate(), SampleRate());
+    mResampler.Resample(buffer);
 }
 
 void Cirrane::RenderEars(int ears, const EarDelays& delays)
@@ -142,10 +155,10 @@ void Cirrane::RenderEars(int ears, const EarDelays& delays)
     // results are those of one after the other.
     bool built[2] = {false, false};
     for (int ear = 0; ear < ears; ++ear)
-        built[ear] = mHrtf->BuildResponse(mResponses[ear], ear, kBlockLength, mSmoothedElevation, delays.dataAzimuth,
+        built[ear] = mHrtf->BuildResponse(mResponses[ear], mMix, ear, kBlockLength, mSmoothedElevation, delays.dataAzimuth,
                                           ear == 0 ? delays.t0 : delays.t1);
     if (built[0] && built[1])
-        ResampleBuffers(mResponses[0], mResponses[1], true, mHrtf->DataSampleRate(), SampleRate());
+        mResampler.ResamplePair(mResponses[0], mResponses[1]);
     else
         for (int ear = 0; ear < ears; ++ear)
             if (built[ear])
@@ -164,7 +177,32 @@ void Cirrane::ProcessBlock(double** inputs, double** outputs, int nFrames)
 {
     CheckTransportStart();
     MarkDuplicateSideChains(nFrames);
+    if (!mShortBlocks || nFrames < kBlockLength)
+    {
+        ProcessPiece(inputs, outputs, nFrames);
+        return;
+    }
+    // Longer than the adapter serves (the block size grew without a new
+    // prepare): pieces of at most the prepared block size, so the path and
+    // the reported latency stay as prepared.
+    constexpr int kMaxSlots = 8;
+    double* ins[kMaxSlots] = {};
+    double* outs[kMaxSlots] = {};
+    const int nIns = std::min(InputSlotCount(), kMaxSlots);
+    const int nOuts = std::min(OutputSlotCount(), kMaxSlots);
+    const int piece = std::clamp(BlockSize(), 1, kBlockLength - 1);
+    for (int done = 0; done < nFrames; done += piece)
+    {
+        for (int i = 0; i < nIns; ++i)
+            ins[i] = inputs[i] ? inputs[i] + done : nullptr;
+        for (int i = 0; i < nOuts; ++i)
+            outs[i] = outputs[i] ? outputs[i] + done : nullptr;
+        ProcessPiece(ins, outs, std::min(piece, nFrames - done));
+    }
+}
 
+void Cirrane::ProcessPiece(double** inputs, double** outputs, int nFrames)
+{
     GatherChannels(*this, inputs, outputs, nFrames, mIns, mSideIns, mOuts);
     if (mIns.empty() || mOuts.empty())
         return;
@@ -179,7 +217,7 @@ void Cirrane::ProcessBlock(double** inputs, double** outputs, int nFrames)
 
     mRestarter.Apply(mIns);
 
-    const bool shortBlocks = nFrames < kBlockLength;
+    const bool shortBlocks = mShortBlocks;
     if (shortBlocks)
     {
         mFixedBuffer->PushInput(mIns);
