@@ -226,8 +226,10 @@ TEST(IEffectDriver, MixedRunLengthsKeepTheReportedLatencyWithoutSeams)
             // Pieces no longer than 1023 all take the fixed-block path: the same
             // output whatever the host's run lengths.
             if (maxBlock < 1024)
+            {
                 for (size_t t = 0; t < noise.size(); ++t)
                     ASSERT_EQ(a[c][t], b[c][t]) << c << " " << t;
+            }
         }
     }
 }
