@@ -103,6 +103,10 @@ TEST(HelpButton, HandsTheBundlesManualToTheDesktopOpener)
     EXPECT_EQ(ReadLines(fs::path(standIn.Path()) / "args"), (std::vector<std::string>{"1", manual}));
     EXPECT_EQ(help->ManualPath(), manual);
     EXPECT_TRUE(fs::is_regular_file(manual));
+    // Shipped files are found by base name, whatever folder their name gives.
+    std::string found;
+    editor->ResourcePathOf(found, "manual/OV-Cirrane_manual-EN.pdf");
+    EXPECT_EQ(fs::weakly_canonical(found), fs::weakly_canonical(manual));
 
     std::ofstream(fs::path(standIn.Path()) / "release").put('\n');
     EXPECT_TRUE(WaitFor(fs::path(standIn.Path()) / "ended"));
