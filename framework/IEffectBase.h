@@ -10,6 +10,7 @@
 #include "framework/ChannelRecords.h"
 #include "framework/HostKind.h"
 #include "framework/IEditorView.h"
+#include "framework/IHostSink.h"
 #include "framework/IParam.h"
 #include "framework/ITransportSource.h"
 #include "framework/PresetSlot.h"
@@ -127,12 +128,13 @@ public:
     // The host's change (automation, host controls, echo of SendHostEdit): under
     // the mutex, set, tell the editor, ParameterChanged. Ignored like the above.
     void SetParameterFromHost(int index, double normalized);
-    // Implemented by the adapter: a user gesture begins / moves / ends. Default: nothing.
+    // Implemented by the adapter: a user gesture begins / moves / ends. Default: the
+    // host sink's, when one is set; else nothing.
     virtual void BeginHostEdit(int index);
     virtual void SendHostEdit(int index, double normalized);
     virtual void EndHostEdit(int index);
     // Implemented by the adapter: push a value the host did not originate (after
-    // a state restore) back to the host. Called without the mutex. Default: nothing.
+    // a state restore) back to the host. Called without the mutex. Default: the host sink's.
     virtual void InformHostOfParamChange(int index, double normalized);
     // Takes ownership. Under the mutex: shows every parameter, prepares the back
     // buffer, stores the editor (replacing an earlier one). Null is ignored.
@@ -140,8 +142,11 @@ public:
     IEditorView* Editor() { return mEditor.get(); }
     // Shows every plain value on the editor; the editor is called without the mutex.
     virtual void RefreshEditorValues();
-    // Implemented by the adapter. Default: nothing.
+    // Implemented by the adapter. Default: the host sink's.
     virtual void ResizeEditor(int width, int height);
+    // For an adapter that wraps an instance: receives the host operations above.
+    // Not owned; null removes it. Set it before the editor or the host can act.
+    void SetHostSink(IHostSink* sink) { mHostSink = sink; }
 
     // ---- State and presets -------------------------------------------------
     // Default: SerializeParams.
@@ -228,4 +233,5 @@ private:
     int mNumOutputs = 0;
     bool mTransportWasPlaying = false;
     ITransportSource* mTransportSource = nullptr;
+    IHostSink* mHostSink = nullptr;
 };

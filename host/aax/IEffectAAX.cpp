@@ -79,11 +79,13 @@ IEffectAAX::IEffectAAX(std::unique_ptr<IEffectBase> plug) : mPlug(std::move(plug
     fx.ChangeBlockSize(kMaxHostFrames);
     fx.SetHost("ProTools", fx.VendorVersion());
     fx.SetTransportSource(this);
+    fx.SetHostSink(this);
 }
 
 IEffectAAX::~IEffectAAX()
 {
     mPlug->SetTransportSource(nullptr);
+    mPlug->SetHostSink(nullptr);
 }
 
 const char* IEffectAAX::BypassId()
@@ -201,6 +203,11 @@ void IEffectAAX::EndHostEdit(int index)
     const std::string id = ParamId(index);
     if (!id.empty())
         ReleaseParameter(id.c_str());
+}
+
+void IEffectAAX::InformHostOfParamChange(int index, double normalized)
+{
+    SendHostEdit(index, normalized);
 }
 
 void IEffectAAX::ChangeLatency(int frames)
