@@ -11,7 +11,7 @@
 #include "engine/convolution/CirraneConvolver.h"
 #include "engine/convolution/FixedBufferObj.h"
 #include "engine/hrtf/Hrtf.h"
-#include "engine/hrtf/HrtfLoader.h"
+#include "engine/hrtf/SharedHrtfSet.h"
 #include "engine/plugin/CirraneParameters.h"
 #include "engine/plugin/CreateCirrane.h"
 #include "engine/plugin/HeadModel.h"
@@ -47,7 +47,7 @@ Cirrane::Cirrane(const PlatformContext& platform)
     else
         mResourceFolder = LocateResourceFolder(platform.resourceSearchPath);
 
-    mHrtf = LoadHrtfSet(mResourceFolder.c_str());
+    mHrtf = AcquireHrtfSet(mResourceFolder);
     mBlockSpectra = std::make_unique<BlockSpectrumCache1>(kBlockLength);
     auto makeConvolver = [this] {
         auto* convolver = new CirraneConvolver(kBlockLength, true, true, false);
