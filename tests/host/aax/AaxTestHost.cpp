@@ -225,9 +225,8 @@ AaxEditorHost::~AaxEditorHost()
 void AaxEditorHost::OpenView(void* parent)
 {
     CloseView();
-    mView = new HostViewContainer(parent, &mInstance.Controller());
-    mView->AddRef();
-    mGui->SetViewContainer(static_cast<AAX_IACFViewContainer*>(mView));
+    mView = std::make_unique<HostViewContainer>(parent, &mInstance.Controller());
+    mGui->SetViewContainer(static_cast<AAX_IACFViewContainer*>(mView.get()));
 }
 
 void AaxEditorHost::CloseView()
@@ -235,7 +234,6 @@ void AaxEditorHost::CloseView()
     if (mView == nullptr)
         return;
     mGui->SetViewContainer(nullptr);
-    mView->Release();
-    mView = nullptr;
+    mView.reset();
 }
 
