@@ -69,22 +69,26 @@ std::unique_ptr<AAX_IParameter> ListParameter(const std::string& id, const IPara
 }
 }  // namespace
 
-IEffectAAX::IEffectAAX(std::unique_ptr<IEffectBase> plug) : mPlug(std::move(plug))
+namespace
 {
-    IEffectBase& fx = *mPlug;
-    fx.LimitSideChainInputs(1);
-    fx.MarkInputsConnected(0, fx.InputSlotCount(), true);
-    fx.MarkOutputsConnected(0, fx.OutputSlotCount(), true);
-    fx.CreateBypassDelay();
-    fx.ChangeBlockSize(kMaxHostFrames);
-    fx.SetHost("ProTools", fx.VendorVersion());
-    fx.SetTransportSource(this);
-    fx.SetHostSink(this);
+// This interface carries at most one side-chain input.
+IEffectBase& WithOneSideChainAtMost(IEffectBase& plug)
+{
+    plug.LimitSideChainInputs(1);
+    return plug;
+}
+}  // namespace
+
+IEffectAAX::IEffectAAX(std::unique_ptr<IEffectBase> plug)
+    : mPlug(std::move(plug)),
+      mDriver(WithOneSideChainAtMost(*mPlug), ApiKind::kAax, "ProTools", mPlug->VendorVersion())
+{
+    mDriver.SetTransport(this);
+    mPlug->SetHostSink(this);
 }
 
 IEffectAAX::~IEffectAAX()
 {
-    mPlug->SetTransportSource(nullptr);
     mPlug->SetHostSink(nullptr);
 }
 
@@ -105,7 +109,7 @@ AAX_Result IEffectAAX::EffectInit()
     AAX_IController* controller = Controller();
     AAX_CSampleRate rate = 0.0f;
     if (controller != nullptr && controller->GetSampleRate(&rate) == AAX_SUCCESS && rate > 0.0f)
-        mPlug->ChangeSampleRate(rate);
+        mPlug->ChangeSampleRate(rate);  // else the instance's own (44.1 kHz)
     AAX_EStemFormat input = AAX_eStemFormat_None;
     AAX_EStemFormat output = AAX_eStemFormat_None;
     if (controller != nullptr)
@@ -115,8 +119,8 @@ AAX_Result IEffectAAX::EffectInit()
     }
     mInputChannels = std::min(ChannelCount(input), mPlug->NInChannels());
     mOutputChannels = std::min(ChannelCount(output), mPlug->NOutChannels());
-    mPlug->PrepareProcessing();
-    ChangeLatency(mPlug->LatencyFrames());
+    mDriver.Prepare(mPlug->SampleRate(), kMaxHostFrames, mInputChannels, mOutputChannels);
+    ChangeLatency(mDriver.LatencyFrames());
     return AAX_SUCCESS;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AAX_CEffectParameters.h"
+#include "framework/IEffectDriver.h"
 #include "framework/IHostSink.h"
 #include "framework/ITransportSource.h"
 
@@ -83,6 +84,7 @@ private:
     bool IsStateChunk(AAX_CTypeID chunkId) const;
 
     std::unique_ptr<IEffectBase> mPlug;
+    IEffectDriver mDriver;  // after mPlug: it drives the instance
     std::vector<std::string> mParamIds;
     // Copy of the bypass parameter's value for the audio thread, which must
     // not read the parameter while a host thread updates it.

@@ -100,14 +100,15 @@ TEST(AaxRender, SilentWhileTheTransportIsStoppedAndFadesInWhenItPlays)
     EXPECT_LT(energy(latency, 64), 0.25 * energy(latency + 4096, 64) + 1e-12);
 }
 
-TEST(AaxRender, TheBypassPassesTheInputOneFrameShortOfTheLatency)
+// Bypassed from the first call: the input, exactly as late as the reported latency.
+TEST(AaxRender, TheBypassPassesTheInputDelayedByTheReportedLatency)
 {
     for (int layout : {0, 1})
     {
         SCOPED_TRACE(layout);
         AaxInstance instance(layout, 96000.0f);
         ASSERT_EQ(instance.Update("MasterBypassID", 1.0), AAX_SUCCESS);
-        const size_t delay = static_cast<size_t>(instance.ReportedLatency()) - 1;
+        const size_t delay = static_cast<size_t>(instance.ReportedLatency());
         std::vector<std::vector<float>> in(static_cast<size_t>(instance.Inputs()));
         for (size_t c = 0; c < in.size(); ++c)
             for (double v : WhiteNoise(8192, static_cast<uint32_t>(11 + c)))
