@@ -94,7 +94,7 @@ public:
     void ChangeSampleRate(double rate) { mSampleRate = rate; }
     // A new size resizes and clears every channel's scratch; the same size keeps it.
     void ChangeBlockSize(int n);
-    // Also restarts the bypass delay at the new length.
+    // Also restarts the bypass delay at the new length and tells the host sink.
     virtual void ChangeLatency(int n);
     // Caps the side-chain input count (an interface that carries fewer).
     void LimitSideChainInputs(int maxInputs);
@@ -138,13 +138,13 @@ public:
     // The host's change (automation, host controls, echo of SendHostEdit): under
     // the mutex, set, tell the editor, ParameterChanged. Ignored like the above.
     void SetParameterFromHost(int index, double normalized);
-    // Implemented by the adapter: a user gesture begins / moves / ends. Default: the
-    // host sink's, when one is set; else nothing.
+    // Implemented by the adapter: a user gesture begins / moves / ends. Default:
+    // the host sink's, when one is set.
     virtual void BeginHostEdit(int index);
     virtual void SendHostEdit(int index, double normalized);
     virtual void EndHostEdit(int index);
     // Implemented by the adapter: push a value the host did not originate (after
-    // a state restore) back to the host. Called without the mutex. Default: the host sink's.
+    // a state restore) back to the host. Called without the mutex. Default: the sink's.
     virtual void InformHostOfParamChange(int index, double normalized);
     // Takes ownership. Under the mutex: shows every parameter, prepares the back
     // buffer, stores the editor (replacing an earlier one). Null is ignored.
@@ -152,10 +152,11 @@ public:
     IEditorView* Editor() { return mEditor.get(); }
     // Shows every plain value on the editor; the editor is called without the mutex.
     virtual void RefreshEditorValues();
-    // Implemented by the adapter. Default: the host sink's.
+    // Implemented by the adapter. Default: the sink's.
     virtual void ResizeEditor(int width, int height);
-    // For an adapter that wraps an instance: receives the host operations above.
-    // Not owned; null removes it. Set it before the editor or the host can act.
+    // For an adapter that wraps an instance instead of deriving from it: the
+    // host-facing operations above and each latency change go to it. Not owned;
+    // null removes it. Main thread, before the editor opens and processing starts.
     void SetHostSink(IHostSink* sink) { mHostSink = sink; }
 
     // ---- State and presets -------------------------------------------------

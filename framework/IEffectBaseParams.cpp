@@ -31,25 +31,25 @@ void IEffectBase::SetParameterFromHost(int index, double normalized)
 void IEffectBase::BeginHostEdit(int index)
 {
     if (mHostSink)
-        mHostSink->BeginHostEdit(index);
+        mHostSink->BeginEdit(index);
 }
 
 void IEffectBase::SendHostEdit(int index, double normalized)
 {
     if (mHostSink)
-        mHostSink->SendHostEdit(index, normalized);
+        mHostSink->SendEdit(index, normalized);
 }
 
 void IEffectBase::EndHostEdit(int index)
 {
     if (mHostSink)
-        mHostSink->EndHostEdit(index);
+        mHostSink->EndEdit(index);
 }
 
 void IEffectBase::InformHostOfParamChange(int index, double normalized)
 {
     if (mHostSink)
-        mHostSink->InformHostOfParamChange(index, normalized);
+        mHostSink->InformParamChange(index, normalized);
 }
 
 void IEffectBase::AttachEditor(std::unique_ptr<IEditorView> editor)

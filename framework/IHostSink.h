@@ -1,18 +1,22 @@
 #pragma once
 
-// What the plug-in tells its host, for a host adapter that wraps an instance
-// made by a factory instead of deriving from it: it installs one with
-// IEffectBase::SetHostSink, and the base's host operations reach it.
-// Threads as the operations say: gestures on the editor thread, pushes after a
-// state restore on the host's thread, without the base's mutex unless noted.
+// The host's side of the base's host-facing operations, for an adapter that
+// wraps an instance made by a factory instead of deriving from it. Installed
+// with IEffectDriver::SetHostSink (or IEffectBase::SetHostSink); every default
+// does nothing.
 class IHostSink
 {
 public:
     virtual ~IHostSink() = default;
-    virtual void BeginHostEdit(int index) = 0;
-    // Called with the base's mutex held (from SetParameterFromGUI).
-    virtual void SendHostEdit(int index, double normalized) = 0;
-    virtual void EndHostEdit(int index) = 0;
-    virtual void InformHostOfParamChange(int index, double normalized) = 0;
-    virtual void ResizeEditor(int width, int height) = 0;
+    // A user gesture on a parameter begins / moves / ends (the editor's thread,
+    // SendEdit with the base's mutex held).
+    virtual void BeginEdit(int index);
+    virtual void SendEdit(int index, double normalized);
+    virtual void EndEdit(int index);
+    // A value the host did not originate (after a state restore); without the mutex.
+    virtual void InformParamChange(int index, double normalized);
+    // The latency to report, in frames: PrepareProcessing's thread (main thread).
+    virtual void LatencyChanged(int frames);
+    // The editor asks for a new size.
+    virtual void ResizeEditor(int width, int height);
 };

@@ -84,13 +84,10 @@ IEffectAAX::IEffectAAX(std::unique_ptr<IEffectBase> plug)
       mDriver(WithOneSideChainAtMost(*mPlug), ApiKind::kAax, "ProTools", mPlug->VendorVersion())
 {
     mDriver.SetTransport(this);
-    mPlug->SetHostSink(this);
+    mDriver.SetHostSink(this);
 }
 
-IEffectAAX::~IEffectAAX()
-{
-    mPlug->SetHostSink(nullptr);
-}
+IEffectAAX::~IEffectAAX() = default;
 
 const char* IEffectAAX::BypassId()
 {
@@ -119,8 +116,8 @@ AAX_Result IEffectAAX::EffectInit()
     }
     mInputChannels = std::min(ChannelCount(input), mPlug->NInChannels());
     mOutputChannels = std::min(ChannelCount(output), mPlug->NOutChannels());
+    // Reports the latency through LatencyChanged.
     mDriver.Prepare(mPlug->SampleRate(), kMaxHostFrames, mInputChannels, mOutputChannels);
-    ChangeLatency(mDriver.LatencyFrames());
     return AAX_SUCCESS;
 }
 
@@ -188,38 +185,36 @@ AAX_Result IEffectAAX::UpdateParameterNormalizedValue(AAX_CParamID id, double va
     return result;
 }
 
-void IEffectAAX::BeginHostEdit(int index)
+void IEffectAAX::BeginEdit(int index)
 {
     const std::string id = ParamId(index);
     if (!id.empty())
         TouchParameter(id.c_str());
 }
 
-void IEffectAAX::SendHostEdit(int index, double normalized)
+void IEffectAAX::SendEdit(int index, double normalized)
 {
     const std::string id = ParamId(index);
     if (!id.empty())
         SetParameterNormalizedValue(id.c_str(), normalized);
 }
 
-void IEffectAAX::EndHostEdit(int index)
+void IEffectAAX::EndEdit(int index)
 {
     const std::string id = ParamId(index);
     if (!id.empty())
         ReleaseParameter(id.c_str());
 }
 
-void IEffectAAX::InformHostOfParamChange(int index, double normalized)
+void IEffectAAX::InformParamChange(int index, double normalized)
 {
-    SendHostEdit(index, normalized);
+    SendEdit(index, normalized);
 }
 
-void IEffectAAX::ChangeLatency(int frames)
+void IEffectAAX::LatencyChanged(int frames)
 {
     if (AAX_IController* controller = Controller())
         controller->SetSignalLatency(frames);
-    if (frames != mPlug->LatencyFrames())
-        mPlug->ChangeLatency(frames);
 }
 
 AAX_Result IEffectAAX::ResetFieldData(AAX_CFieldIndex field, void* data, uint32_t size) const

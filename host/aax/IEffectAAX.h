@@ -53,8 +53,6 @@ public:
     // Audio thread: one host block of this instance's context.
     void Render(const CirraneRenderContext& context);
 
-    // Tells the host the latency, then the instance. Host's main thread.
-    void ChangeLatency(int frames);
     // The editor bridge showing this instance's editor, or null. User-interface thread.
     void SetEditorBridge(AAX_CEffectGUI_Editor* bridge) { mEditorBridge = bridge; }
     AAX_CEffectGUI_Editor* EditorBridge() const { return mEditorBridge; }
@@ -68,11 +66,13 @@ private:
     // ---- The base's operations towards the host (the instance's host sink) ----
     // A gesture on parameter index begins / moves / ends: the host's touch,
     // set request and release for its identifier. Editor thread.
-    void BeginHostEdit(int index) override;
-    void SendHostEdit(int index, double normalized) override;
-    void EndHostEdit(int index) override;
+    void BeginEdit(int index) override;
+    void SendEdit(int index, double normalized) override;
+    void EndEdit(int index) override;
     // A value restored from a chunk: the host's set request.
-    void InformHostOfParamChange(int index, double normalized) override;
+    void InformParamChange(int index, double normalized) override;
+    // The latency the instance prepared for, to the controller. Main thread.
+    void LatencyChanged(int frames) override;
     // Asks the host's view to take the editor's new size. User-interface thread.
     void ResizeEditor(int width, int height) override;
 
