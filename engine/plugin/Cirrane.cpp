@@ -10,6 +10,7 @@
 #include "engine/convolution/CirraneConvolver.h"
 #include "engine/convolution/FixedBufferObj.h"
 #include "engine/hrtf/Hrtf.h"
+#include "engine/hrtf/HrtfCoverage.h"
 #include "engine/hrtf/HrtfLoader.h"
 #include "engine/hrtf/ResampleBuffer.h"
 #include "engine/plugin/CirraneParameters.h"
@@ -48,6 +49,7 @@ Cirrane::Cirrane(const PlatformContext& platform)
         mResourceFolder = LocateResourceFolder(platform.resourceSearchPath);
 
     mHrtf = LoadHrtfSet(mResourceFolder.c_str());
+    mHrtfProblem = HrtfSetProblem(mResourceFolder, *mHrtf);
     for (auto& pair : mEarProcessors)
         pair = std::make_unique<BufProcessObjSmooth2>(new CirraneConvolver(kBlockLength, true, true, false),
                                                       new CirraneConvolver(kBlockLength, true, true, false),

@@ -44,6 +44,10 @@ public:
     // The folder the HRTF set was read from (empty when none was found).
     const std::string& ResourceFolder() const { return mResourceFolder; }
     const HRTF& HrtfSet() const { return *mHrtf; }
+    // Why the set cannot render every direction (one line naming the folder and
+    // what is missing); empty when it can. Hosts refuse such an instance rather
+    // than let it pass the input through undirected.
+    const std::string& HrtfProblem() const { return mHrtfProblem; }
 
 private:
     void SyncEditorControl(int index);
@@ -65,6 +69,7 @@ private:
     std::unique_ptr<HRTF> mHrtf;
     std::unique_ptr<FixedBufferObj> mFixedBuffer;
     std::string mResourceFolder;
+    std::string mHrtfProblem;
 
     // Per-block working buffers, reused so steady processing allocates nothing.
     ChannelList mIns;

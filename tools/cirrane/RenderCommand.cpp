@@ -10,7 +10,9 @@
 #include <memory>
 #include <sstream>
 
+#include "engine/plugin/Cirrane.h"
 #include "engine/plugin/CreateCirrane.h"
+#include "engine/plugin/SampleRates.h"
 #include "framework/IEffectBase.h"
 #include "tools/cirrane/AtomicFile.h"
 #include "tools/cirrane/BackgroundAudioIo.h"
@@ -147,9 +149,9 @@ void Render(const RenderOptions& o, const std::string& argv0)
         throw BadInput{error};
     if (input.Channels() > 2)
         throw BadInput{"'" + o.in + "' has " + std::to_string(input.Channels()) + " channels; mono or stereo only"};
-    if (input.SampleRate() < 8000 || input.SampleRate() > 384000)
-        throw BadInput{"'" + o.in + "' has a sample rate of " + std::to_string(input.SampleRate()) +
-                       " Hz; 8000 to 384000 Hz only"};
+    if (!IsSupportedSampleRate(input.SampleRate()))
+        throw BadInput{"'" + o.in + "' has a sample rate of " + std::to_string(input.SampleRate()) + " Hz; " +
+                       std::to_string(kLowestSampleRate) + " to " + std::to_string(kHighestSampleRate) + " Hz only"};
 
     RenderSettings settings;
     settings.parameters = o.params;
@@ -187,6 +189,8 @@ void Render(const RenderOptions& o, const std::string& argv0)
     }
     std::unique_ptr<IEffectBase> plug = CreateCirrane(platform);
     converted.reset();  // the set is read once, at construction
+    if (const std::string& problem = static_cast<const Cirrane&>(*plug).HrtfProblem(); !problem.empty())
+        throw BadInput{problem};
 
     OfflineRenderer renderer(*plug);
     renderer.Prepare(settings, input.Channels(), input.SampleRate());
