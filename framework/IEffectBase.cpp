@@ -62,10 +62,13 @@ IEffectBase::~IEffectBase()
     mEditor.reset();
 }
 
-void IEffectBase::ResetProcessing()
+void IEffectBase::PrepareProcessing()
 {
     std::lock_guard lock(mMutex);
+    RestartProcessing();
 }
+
+void IEffectBase::RestartProcessing() noexcept {}
 
 void IEffectBase::ParameterChanged(int)
 {

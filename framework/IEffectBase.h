@@ -40,9 +40,14 @@ public:
     virtual ~IEffectBase();
 
     // ---- Hooks -------------------------------------------------------------
-    // Prepares processing for the current sample rate and block size. Default:
-    // takes and releases the mutex.
-    virtual void ResetProcessing();
+    // Main thread, may allocate: prepares processing for SampleRate(),
+    // BlockSize() (the largest run) and the channel counts, reports the
+    // latency and ends restarted. Default: RestartProcessing under the mutex.
+    virtual void PrepareProcessing();
+    // Audio thread, mutex held: clears the processing state as a start of
+    // playback needs it. Allocates nothing, calls nothing into the host.
+    // Default: nothing.
+    virtual void RestartProcessing() noexcept;
     // Parameter index has a new value; runs with the mutex held. Default: takes
     // and releases the mutex.
     virtual void ParameterChanged(int index);
@@ -84,7 +89,7 @@ public:
     RecursiveMutex& Mutex() { return mMutex; }
 
     // ---- Settings (not locked: the caller serialises them) -----------------
-    // Stores the rate; the caller calls ResetProcessing afterwards.
+    // Stores the rate; the caller calls PrepareProcessing afterwards.
     void ChangeSampleRate(double rate) { mSampleRate = rate; }
     // A new size resizes and clears every channel's scratch; the same size keeps it.
     void ChangeBlockSize(int n);
@@ -171,7 +176,7 @@ public:
     // For an adapter that wraps an instance instead of deriving from it. Not
     // owned; null removes it. Set it before processing starts.
     void SetTransportSource(ITransportSource* source) { mTransportSource = source; }
-    // Audio thread, mutex held: ResetProcessing when the transport has just started.
+    // Audio thread, mutex held: RestartProcessing when the transport has just started.
     void CheckTransportStart();
     // Audio thread: flags side-chain inputs that merely repeat a main input (one host only).
     void MarkDuplicateSideChains(int frames);

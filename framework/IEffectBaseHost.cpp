@@ -20,7 +20,7 @@ void IEffectBase::CheckTransportStart()
     TransportInfo info;
     FillTimeInfo(info);
     if (!mTransportWasPlaying && info.playing)
-        ResetProcessing();
+        RestartProcessing();
     mTransportWasPlaying = info.playing;
 }
 

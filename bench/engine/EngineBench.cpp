@@ -39,7 +39,7 @@ void BM_InstanceBlock(benchmark::State& state)
     plug->CreateBypassDelay();
     plug->ChangeBlockSize(frames);
     plug->ChangeSampleRate(rate);
-    plug->ResetProcessing();
+    plug->PrepareProcessing();
 
     const std::vector<double> noise = WhiteNoise(frames, 1, 0.3);
     std::vector<float> in(noise.begin(), noise.end()), left(frames), right(frames);

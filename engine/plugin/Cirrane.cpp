@@ -84,36 +84,35 @@ void Cirrane::SyncEditorControl(int index)
         editor->UpdateParameterDisplay(index, ParamAt(index)->Value(), false);
 }
 
-void Cirrane::ResetProcessing()
+void Cirrane::PrepareProcessing()
 {
     std::lock_guard lock(Mutex());
-    mRestarter.Arm();
     // Longer warm-up at higher rates, where the responses are longer.
-    const int bufferSize = static_cast<int>(std::ceil(SampleRate() / 44100.0) * kBlockLength);
+    mWarmUpLength = static_cast<int>(std::ceil(SampleRate() / 44100.0) * kBlockLength);
+    mShortBlocks = BlockSize() < kBlockLength;
+    ReserveWorkingBuffers();
+    ChangeLatency(mShortBlocks ? kLatencyShortBlocks : kLatencyDirect);
+    RestartProcessing();
+}
+
+void Cirrane::RestartProcessing() noexcept
+{
+    mRestarter.Arm();
     for (auto& pair : mEarProcessors)
     {
         pair->Reset();
-        pair->Reset(bufferSize);
+        pair->Reset(mWarmUpLength);
     }
     mAzimuthSmoother->ResetTo(-ParamAt(kAzimuth)->Value());
     mElevationSmoother->ResetTo(-ParamAt(kElevation)->Value());
     mWidthSmoother->ResetTo(ParamAt(kSourceWidth)->Value());
     mFixedBuffer->Reset();
-    ChangeLatency(BlockSize() < kBlockLength ? kLatencyShortBlocks : kLatencyDirect);
-    ReserveWorkingBuffers();
 }
 
 void Cirrane::ReserveWorkingBuffers()
 {
-    // Sized here, off the audio path, so that the first blocks after a reset
-    // allocate nothing either: two channels of the largest block either path
-    // sees, and the longest response the current rate gives. A restart at the
-    // same rate and block size (the transport starting, inside a render call)
-    // finds them ready.
-    if (mReservedRate == SampleRate() && mReservedBlockSize == BlockSize())
-        return;
-    mReservedRate = SampleRate();
-    mReservedBlockSize = BlockSize();
+    // Two channels of the largest block either path sees, and the longest
+    // response the current rate gives.
     const int frames = std::max(BlockSize(), kBlockLength);
     for (ChannelList* list : {&mIns, &mOuts})
     {
@@ -164,7 +163,32 @@ void Cirrane::ProcessBlock(double** inputs, double** outputs, int nFrames)
 {
     CheckTransportStart();
     MarkDuplicateSideChains(nFrames);
+    if (!mShortBlocks || nFrames < kBlockLength)
+    {
+        ProcessPiece(inputs, outputs, nFrames);
+        return;
+    }
+    // Longer than the adapter serves (the block size grew without a new
+    // prepare): pieces of at most the prepared block size, so the path and
+    // the reported latency stay as prepared.
+    constexpr int kMaxSlots = 8;
+    double* ins[kMaxSlots] = {};
+    double* outs[kMaxSlots] = {};
+    const int nIns = std::min(InputSlotCount(), kMaxSlots);
+    const int nOuts = std::min(OutputSlotCount(), kMaxSlots);
+    const int piece = std::clamp(BlockSize(), 1, kBlockLength - 1);
+    for (int done = 0; done < nFrames; done += piece)
+    {
+        for (int i = 0; i < nIns; ++i)
+            ins[i] = inputs[i] ? inputs[i] + done : nullptr;
+        for (int i = 0; i < nOuts; ++i)
+            outs[i] = outputs[i] ? outputs[i] + done : nullptr;
+        ProcessPiece(ins, outs, std::min(piece, nFrames - done));
+    }
+}
 
+void Cirrane::ProcessPiece(double** inputs, double** outputs, int nFrames)
+{
     GatherChannels(*this, inputs, outputs, nFrames, mIns, mSideIns, mOuts);
     if (mIns.empty() || mOuts.empty())
         return;
@@ -179,7 +203,7 @@ void Cirrane::ProcessBlock(double** inputs, double** outputs, int nFrames)
 
     mRestarter.Apply(mIns);
 
-    const bool shortBlocks = nFrames < kBlockLength;
+    const bool shortBlocks = mShortBlocks;
     if (shortBlocks)
     {
         mFixedBuffer->PushInput(mIns);

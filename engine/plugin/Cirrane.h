@@ -17,7 +17,7 @@ struct PlatformContext;
 
 // The plug-in class: four user parameters, one crossfading convolver pair per
 // ear, the measured HRTF set and the short-block adapter. The base drives it
-// through ProcessBlock, ResetProcessing and ParameterChanged.
+// through ProcessBlock, PrepareProcessing, RestartProcessing and ParameterChanged.
 class Cirrane : public IEffectBase
 {
 public:
@@ -37,8 +37,15 @@ public:
 
     // Audio thread, with the base's mutex held.
     void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
+    // Main thread, may allocate; takes the base's mutex. Sizes every buffer
+    // for SampleRate() and BlockSize(), chooses the path once (the short-block
+    // adapter when BlockSize() is below kBlockLength), reports the latency
+    // that path has, then restarts.
+    void PrepareProcessing() override;
+    // Audio thread, mutex held: empty convolvers and adapter, direction
+    // smoothers on their targets, the fade-in armed.
+    void RestartProcessing() noexcept override;
     // Any thread; takes the base's mutex.
-    void ResetProcessing() override;
     void ParameterChanged(int index) override;
 
     // The folder the HRTF set was read from (empty when none was found).
@@ -52,6 +59,7 @@ public:
 private:
     void SyncEditorControl(int index);
     void ReserveWorkingBuffers();
+    void ProcessPiece(double** inputs, double** outputs, int nFrames);
     void ApplyLevelAndGain();
     void ResampleResponse(SampleBuf& buffer);
     void RenderEars(int ears, const EarDelays& delays);
@@ -77,6 +85,6 @@ private:
     ChannelList mOuts;
     SampleBuf mMono;
     SampleBuf mResponses[2];  // per ear
-    double mReservedRate = 0.0;  // what the buffers above were sized for
-    int mReservedBlockSize = -1;
+    bool mShortBlocks = false;         // the path PrepareProcessing chose
+    int mWarmUpLength = kBlockLength;  // the pairs' warm-up reference, samples
 };

@@ -111,7 +111,7 @@ void Lv2Instance::ConnectPort(uint32_t port, void* data)
 
 void Lv2Instance::Activate()
 {
-    mEffect->ResetProcessing();
+    mEffect->PrepareProcessing();
 }
 
 void Lv2Instance::Run(uint32_t frames)

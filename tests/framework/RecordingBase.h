@@ -34,7 +34,7 @@ public:
         }
     }
 
-    void ResetProcessing() override { events.push_back("reset"); }
+    void RestartProcessing() noexcept override { events.push_back("reset"); }
     void ParameterChanged(int index) override { events.push_back("changed " + std::to_string(index)); }
     void SendHostEdit(int index, double normalized) override
     {

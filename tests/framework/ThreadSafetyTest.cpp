@@ -42,7 +42,7 @@ public:
     }
 
     void ParameterChanged(int) override { ++changes; }
-    void ResetProcessing() override { ++resets; }
+    void RestartProcessing() noexcept override { ++resets; }
 
     int changes = 0; // under the mutex only
     int resets = 0;

@@ -24,7 +24,7 @@ TestHost::~TestHost()
 void TestHost::Initialize(double sampleRate)
 {
     mPlug.ChangeSampleRate(sampleRate);
-    mPlug.ResetProcessing();
+    mPlug.PrepareProcessing();
 }
 
 void TestHost::AttachTransport(TestTransport* transport)

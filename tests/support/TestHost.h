@@ -36,7 +36,7 @@ public:
     TestHost(const TestHost&) = delete;
     TestHost& operator=(const TestHost&) = delete;
 
-    // The host initialising the effect again: new rate, ResetProcessing.
+    // The host initialising the effect again: new rate, PrepareProcessing.
     void Initialize(double sampleRate);
     // Becomes the plug-in's transport (unless its class answers FillTimeInfo
     // itself); null detaches it. Must outlive its use.

@@ -59,7 +59,7 @@ void OfflineRenderer::Prepare(const RenderSettings& settings, int inputChannels,
     mPlug.CreateBypassDelay();
     mPlug.ChangeBlockSize(settings.blockSize);
     mPlug.ChangeSampleRate(sampleRate);
-    mPlug.ResetProcessing();
+    mPlug.PrepareProcessing();
     mLatency = mPlug.LatencyFrames();
 
     if (settings.haveState)

@@ -83,6 +83,50 @@ TEST(Cirrane, MeasuredDelayEqualsReportedLatency)
     }
 }
 
+// The path follows the prepared block size, not each call's length: calls of
+// any length up to it (and beyond, should a host grow the block size without
+// preparing again) come out delayed by the reported latency, without a seam.
+TEST(Cirrane, PathIsChosenOnceFromThePreparedBlockSize)
+{
+    struct Case { int blockSize; int latency; std::vector<int> calls; };
+    const Case cases[] = {{2048, 1024, {2048, 300, 1500, 1024, 1, 777, 1023}},
+                          {512, 2048, {512, 1, 300, 511, 64, 200}},
+                          {512, 2048, {512, 1500, 300, 2048}}};
+    const int total = 24000;
+    std::vector<double> in = Concat(Silence(5000), WhiteNoise(total - 5000, 4, 0.5));
+    in[5000] = 1.0;
+    for (const Case& c : cases)
+    {
+        auto run = [&](const std::vector<int>& calls) {
+            auto plug = MakeCirrane(false);
+            PlayingHost hostPlayer(*plug, 44100.0, c.blockSize);
+            EXPECT_EQ(plug->LatencyFrames(), c.latency);
+            Channels out(2);
+            size_t pos = 0;
+            for (size_t i = 0; pos < in.size(); ++i)
+            {
+                const size_t n = std::min(in.size() - pos, static_cast<size_t>(calls[i % calls.size()]));
+                const std::vector<double> piece(in.begin() + static_cast<std::ptrdiff_t>(pos),
+                                                in.begin() + static_cast<std::ptrdiff_t>(pos + n));
+                const Channels got = hostPlayer.host.ProcessDouble({piece}, 2);
+                for (int ch = 0; ch < 2; ++ch)
+                    out[ch].insert(out[ch].end(), got[ch].begin(), got[ch].end());
+                pos += n;
+            }
+            return out;
+        };
+        const Channels mixed = run(c.calls);
+        const Channels steady = run({c.blockSize});
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_NEAR(mixed[ch][5000 + c.latency], 2.0, 2e-3) << c.blockSize;
+            const std::vector<double> head(mixed[ch].begin(), mixed[ch].begin() + 5000 + c.latency + 1);
+            EXPECT_EQ(ArgMaxAbs(head), 5000u + c.latency) << c.blockSize;
+            EXPECT_LT(MaxAbsDiff(mixed[ch], steady[ch]), 1e-12) << "block size " << c.blockSize;
+        }
+    }
+}
+
 // At every rate the output of a static direction is the true convolution of
 // the input with the response built for it, scaled by 2 and by the rate
 // ratio, less each block's Nyquist component, as the convolver removes it.

@@ -32,13 +32,18 @@ TestDelayPlugin* TestDelayPlugin::Last()
     return gLast;
 }
 
-void TestDelayPlugin::ResetProcessing()
+void TestDelayPlugin::PrepareProcessing()
 {
     std::lock_guard<RecursiveMutex> lock(Mutex());
+    ChangeLatency(BlockSize() < 1024 ? 2048 : 1024);
+    RestartProcessing();
+}
+
+void TestDelayPlugin::RestartProcessing() noexcept
+{
     ++resets;
     std::fill(mRing.begin(), mRing.end(), 0.0);
     mWrite = 0;
-    ChangeLatency(BlockSize() < 1024 ? 2048 : 1024);
 }
 
 void TestDelayPlugin::ParameterChanged(int index)

@@ -25,7 +25,8 @@ public:
     ~TestDelayPlugin() override;
 
     void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
-    void ResetProcessing() override;
+    void PrepareProcessing() override;
+    void RestartProcessing() noexcept override;
     void ParameterChanged(int index) override;
 
     // The most recently constructed instance that still exists, or null.
