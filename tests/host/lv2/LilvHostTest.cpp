@@ -273,7 +273,9 @@ std::string BundleWithData(const ScratchDir& dir, const std::string& broken)
         fs::copy_file(fs::path(kBundle) / f, to / f);
     fs::create_symlink(fs::canonical(fs::path(kBundle) / "cirrane.so"), to / "cirrane.so");
     if (!broken.empty())
+    {
         EXPECT_TRUE(MakeBrokenDataFolder(broken, kBundle + "/resources", (to / "resources").string())) << broken;
+    }
     return to.string();
 }
 
