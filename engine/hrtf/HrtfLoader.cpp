@@ -1,14 +1,11 @@
 #include "engine/hrtf/HrtfLoader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
+
+#include "engine/hrtf/RegularFile.h"
 
 namespace
 {
@@ -62,36 +59,17 @@ void DecodeHrtfBytes(const unsigned char* bytes, size_t size, HrtfFilePair& pair
 
 bool ReadHrtfFile(const char* path, HrtfFilePair& pair)
 {
-    // Opened without waiting, so that a FIFO of that name cannot hold the
-    // constructor; anything but a regular file is then refused unread.
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // A FIFO of that name must not hold the constructor: only regular files are read.
+    const int fd = OpenRegularFile(path);
     if (fd < 0)
         return false;
-    struct stat info{};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-    {
-        ::close(fd);
-        return false;
-    }
     // Frames beyond the 128th do not fit the channel buffers: only the first 512 bytes are read.
     unsigned char bytes[kHrtfFileBytes];
-    size_t size = 0;
-    bool failed = false;
-    while (size < sizeof bytes)
-    {
-        const ssize_t got = ::read(fd, bytes + size, sizeof bytes - size);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            failed = true;
-        if (got <= 0)
-            break;
-        size += static_cast<size_t>(got);
-    }
-    ::close(fd);
-    if (failed)
+    const long size = ReadUpTo(fd, bytes, sizeof bytes);
+    CloseRegularFile(fd);
+    if (size < 0)
         return false;
-    DecodeHrtfBytes(bytes, size, pair);
+    DecodeHrtfBytes(bytes, static_cast<size_t>(size), pair);
     return pair.Holds();
 }
 

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -16,7 +15,9 @@
 #include "framework/IEffectBase.h"
 #include "tools/cirrane/AtomicFile.h"
 #include "tools/cirrane/BackgroundAudioIo.h"
+#include "tools/cirrane/BoundedRead.h"
 #include "tools/cirrane/HrtfImport.h"
+#include "tools/cirrane/InterruptCleanup.h"
 #include "tools/cirrane/OfflineRenderer.h"
 #include "tools/cirrane/ParameterOptions.h"
 #include "tools/cirrane/ResourceFolder.h"
@@ -50,14 +51,6 @@ bool SamePath(const std::string& a, const std::string& b)
     return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
 }
 
-std::vector<uint8_t> ReadBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw BadInput{"cannot read state file '" + path + "'"};
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 // A data folder converted from a SOFA file for the length of one render.
 class TemporaryDataFolder
 {
@@ -68,6 +61,7 @@ public:
         if (!mkdtemp(pattern.data()))
             throw BadInput{"cannot create a temporary folder for the converted HRTF set"};
         mParent = pattern;
+        RemoveOnInterrupt(mParent);
         mFolder = (fs::path(mParent) / "set").string();
         ImportSummary summary;
         std::string error;
@@ -85,6 +79,7 @@ private:
     {
         std::error_code ec;
         fs::remove_all(mParent, ec);
+        KeepOnInterrupt(mParent);
     }
     std::string mParent, mFolder;
 };
@@ -163,7 +158,8 @@ void Render(const RenderOptions& o, const std::string& argv0)
         throw BadInput{error};
     if (!o.state.empty())
     {
-        settings.state = ReadBytes(o.state);
+        if (!ReadStateFile(o.state, settings.state, error))
+            throw BadInput{error};
         settings.haveState = true;
     }
 
@@ -195,6 +191,9 @@ void Render(const RenderOptions& o, const std::string& argv0)
     OfflineRenderer renderer(*plug);
     renderer.Prepare(settings, input.Channels(), input.SampleRate());
 
+    // Before the file exists, and before the file threads start (they inherit the signal mask).
+    const std::string partial = TemporaryNameBeside(o.out);
+    RemoveOnInterrupt(partial);
     AudioFileWriter output;
     if (!output.Open(o.out, 2, input.SampleRate(), format, error))
         throw BadInput{error};
@@ -218,10 +217,15 @@ void Render(const RenderOptions& o, const std::string& argv0)
         throw BadInput{"error reading '" + o.in + "'"};
     if (!rendered || !written || !output.Commit(error))
         throw BadInput{error.empty() ? "cannot write '" + o.out + "'" : error};
+    KeepOnInterrupt(partial);
     if (!o.saveState.empty())
     {
         const std::vector<uint8_t>& state = renderer.SavedState();
-        if (!WriteFileAtomically(o.saveState, state.data(), state.size(), error))
+        const std::string statePartial = TemporaryNameBeside(o.saveState);
+        RemoveOnInterrupt(statePartial);
+        const bool saved = WriteFileAtomically(o.saveState, state.data(), state.size(), error);
+        KeepOnInterrupt(statePartial);
+        if (!saved)
             throw BadInput{error};
     }
 }
