@@ -18,12 +18,15 @@
 
 namespace
 {
-// strtod as the "C" locale reads it, whatever the user's locale says about
-// decimal separators.
-double ReadNumberClassic(const char* text)
+// The leading number of text as strtod reads it in the "C" locale, whatever
+// the user's locale says about decimal separators. False when text does not
+// start with a number.
+bool ReadNumberClassic(const char* text, double& value)
 {
     static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return strtod_l(text, nullptr, classic);
+    char* end = nullptr;
+    value = strtod_l(text, &end, classic);
+    return end != text;
 }
 
 // The value may be changing on a host thread under the base's mutex.
@@ -182,10 +185,10 @@ void IGraphics::ApplyEnteredText(IControl* control, IParam* param, const char* t
     }
     else
     {
-        v = ReadNumberClassic(typed);
-        // "nan", "inf" or an overflowing "1e999" would reach the parameter as a
-        // non-finite position; such a text changes nothing.
-        if (!std::isfinite(v))
+        // A text that is no number ("", "-", ".", letters) would set 0, and
+        // "nan", "inf" or an overflowing "1e999" a non-finite position: such a
+        // text changes nothing.
+        if (!ReadNumberClassic(typed, v) || !std::isfinite(v))
             return;
         if (param->NegateDisplay())
             v = -v;

@@ -39,6 +39,7 @@ struct Options
     bool search = false;  // also find the largest N that fits
     bool memory = false;
     int memoryInstances = 16;
+    std::string trace;  // file for every cycle's time, one line each: frames N repetition cycle µs
 };
 
 [[noreturn]] void Usage(const char* message)
@@ -46,7 +47,7 @@ struct Options
     std::fprintf(stderr, "bench_host_cycles: %s\n", message);
     std::fprintf(stderr,
                  "usage: bench_host_cycles [--instances 1,8,16,64] [--frames 64,256,1024] [--seconds S] [--repeat R]\n"
-                 "                         [--paced] [--search] [--bundle DIR] [--uri URI]\n"
+                 "                         [--paced] [--search] [--trace FILE] [--bundle DIR] [--uri URI]\n"
                  "       bench_host_cycles --memory [--instances N] [--bundle DIR] [--uri URI]\n");
     std::exit(2);
 }
@@ -108,6 +109,8 @@ Options Parse(int argc, char** argv)
             o.search = true;
         else if (a == "--memory")
             o.memory = true;
+        else if (a == "--trace")
+            o.trace = value();
         else if (a == "--bundle")
             o.bundle = value();
         else if (a == "--uri")
@@ -344,14 +347,23 @@ int main(int argc, char** argv)
         std::printf("%s at 48 kHz, %g s of audio per measurement, %d repetitions, %s cycles, source moving\n\n",
                     o.uri.c_str(), o.seconds, o.repeat, o.paced ? "paced" : "back-to-back");
         PrintHeader();
+        std::FILE* trace = o.trace.empty() ? nullptr : std::fopen(o.trace.c_str(), "w");
+        if (!o.trace.empty() && trace == nullptr)
+            throw std::runtime_error("cannot write " + o.trace);
         for (int frames : o.frames)
             for (int count : o.instances)
             {
                 std::vector<Run> reps;
                 for (int k = 0; k < o.repeat; ++k)
+                {
                     reps.push_back(Measure(host, count, frames, o.seconds, o.paced));
+                    for (size_t c = 0; trace != nullptr && c < reps.back().cycles.size(); ++c)
+                        std::fprintf(trace, "%d %d %d %zu %.2f\n", frames, count, k, c, reps.back().cycles[c] * 1e6);
+                }
                 PrintRow(Summarise(frames, count, reps));
             }
+        if (trace != nullptr)
+            std::fclose(trace);
         if (o.search)
         {
             std::printf("\n| frames | largest N with p99 ≤ deadline | largest N with ≤ 0.1 %% late |\n|---|---|---|\n");

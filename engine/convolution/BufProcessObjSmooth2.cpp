@@ -28,6 +28,17 @@ void BufProcessObjSmooth2::EnterIdle()
     mResponseChanged = false;
 }
 
+void BufProcessObjSmooth2::Reserve(int maxFrames, int maxResponseLength)
+{
+    mCurrent->Reserve(maxFrames, maxResponseLength);
+    mNext->Reserve(maxFrames, maxResponseLength);
+    mCurrentOut.Reserve(maxFrames);
+    mNextOut.Reserve(maxFrames);
+    if (!mPendingResponse)
+        mPendingResponse = new TypedBuf<double>();
+    mPendingResponse->Reserve(maxResponseLength);
+}
+
 void BufProcessObjSmooth2::Reset()
 {
     mCurrent->Reset();

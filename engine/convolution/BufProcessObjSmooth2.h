@@ -17,6 +17,9 @@ public:
     BufProcessObjSmooth2(const BufProcessObjSmooth2&) = delete;
     BufProcessObjSmooth2& operator=(const BufProcessObjSmooth2&) = delete;
 
+    // Main thread, may allocate: room in both processors and in the pair for
+    // calls of up to maxFrames and responses of up to maxResponseLength.
+    void Reserve(int maxFrames, int maxResponseLength);
     // Resets both processors and goes idle; a pending response is dropped.
     void Reset();
     // Sets the warm-up reference length, passes it to both processors, resets them, goes idle.

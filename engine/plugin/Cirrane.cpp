@@ -6,13 +6,13 @@
 #include <mutex>
 
 #include "engine/buffers/ChannelRouting.h"
+#include "engine/convolution/BlockSpectrumCache1.h"
 #include "engine/convolution/BufProcessObjSmooth2.h"
 #include "engine/convolution/CirraneConvolver.h"
 #include "engine/convolution/FixedBufferObj.h"
 #include "engine/hrtf/Hrtf.h"
 #include "engine/hrtf/HrtfCoverage.h"
 #include "engine/hrtf/HrtfLoader.h"
-#include "engine/hrtf/ResampleBuffer.h"
 #include "engine/plugin/CirraneParameters.h"
 #include "engine/plugin/CreateCirrane.h"
 #include "engine/plugin/HeadModel.h"
@@ -50,10 +50,14 @@ Cirrane::Cirrane(const PlatformContext& platform)
 
     mHrtf = LoadHrtfSet(mResourceFolder.c_str());
     mHrtfProblem = HrtfSetProblem(mResourceFolder, *mHrtf);
+    mBlockSpectra = std::make_unique<BlockSpectrumCache1>(kBlockLength);
+    auto makeConvolver = [this] {
+        auto* convolver = new CirraneConvolver(kBlockLength, true, true, false);
+        convolver->ShareBlockSpectra(*mBlockSpectra);
+        return convolver;
+    };
     for (auto& pair : mEarProcessors)
-        pair = std::make_unique<BufProcessObjSmooth2>(new CirraneConvolver(kBlockLength, true, true, false),
-                                                      new CirraneConvolver(kBlockLength, true, true, false),
-                                                      kBlockLength);
+        pair = std::make_unique<BufProcessObjSmooth2>(makeConvolver(), makeConvolver(), kBlockLength);
     mFixedBuffer = std::make_unique<FixedBufferObj>(kBlockLength);
 
     if (editor)
@@ -62,7 +66,12 @@ Cirrane::Cirrane(const PlatformContext& platform)
     LabelChannels();
 }
 
-Cirrane::~Cirrane() = default;
+// The pairs go first: their convolvers use the block spectra.
+Cirrane::~Cirrane()
+{
+    for (auto& pair : mEarProcessors)
+        pair.reset();
+}
 
 void Cirrane::ParameterChanged(int index)
 {
@@ -120,18 +129,23 @@ void Cirrane::ReserveWorkingBuffers()
         while (list->size() < 2)
             list->emplace_back();
         for (SampleBuf& channel : *list)
-            channel.Resize(frames, false);
+            channel.Reserve(frames);
     }
     mSideIns.reserve(1);
-    mMono.Resize(frames, false);
-    const double resampled = kBlockLength * SampleRate() / mHrtf->DataSampleRate();
+    mMono.Reserve(frames);
+    mResampler.Prepare(mHrtf->DataSampleRate(), SampleRate(), kBlockLength, true);
+    const int responseLength = std::max(mResampler.PreparedLength(), kBlockLength);
     for (SampleBuf& response : mResponses)
-        response.Resize(NextPow2(static_cast<int>(std::min(resampled, 1e7)) + 1), false);
+        response.Reserve(responseLength);
+    mMix.Reserve(mHrtf->LongestResponse());
+    for (auto& pair : mEarProcessors)
+        pair->Reserve(frames, responseLength);
+    mRestarter.Reserve(std::max(BlockSize(), 1));
 }
 
 void Cirrane::ResampleResponse(SampleBuf& buffer)
 {
-    ResampleBuffer(buffer, true, mHrtf->DataSampleRate(), SampleRate());
+    mResampler.Resample(buffer);
 }
 
 void Cirrane::RenderEars(int ears, const EarDelays& delays)
@@ -141,10 +155,10 @@ void Cirrane::RenderEars(int ears, const EarDelays& delays)
     // results are those of one after the other.
     bool built[2] = {false, false};
     for (int ear = 0; ear < ears; ++ear)
-        built[ear] = mHrtf->BuildResponse(mResponses[ear], ear, kBlockLength, mSmoothedElevation, delays.dataAzimuth,
+        built[ear] = mHrtf->BuildResponse(mResponses[ear], mMix, ear, kBlockLength, mSmoothedElevation, delays.dataAzimuth,
                                           ear == 0 ? delays.t0 : delays.t1);
     if (built[0] && built[1])
-        ResampleBuffers(mResponses[0], mResponses[1], true, mHrtf->DataSampleRate(), SampleRate());
+        mResampler.ResamplePair(mResponses[0], mResponses[1]);
     else
         for (int ear = 0; ear < ears; ++ear)
             if (built[ear])

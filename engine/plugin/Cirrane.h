@@ -5,10 +5,12 @@
 
 #include "engine/buffers/BufferHelpers.h"
 #include "engine/buffers/ChannelList.h"
+#include "engine/hrtf/ResampleBuffer.h"
 #include "engine/plugin/ParamSmoother.h"
 #include "engine/plugin/SecureRestarter.h"
 #include "framework/IEffectBase.h"
 
+class BlockSpectrumCache1;
 class BufProcessObjSmooth2;
 class FixedBufferObj;
 class HRTF;
@@ -79,12 +81,18 @@ private:
     std::string mResourceFolder;
     std::string mHrtfProblem;
 
-    // Per-block working buffers, reused so steady processing allocates nothing.
+    // The four convolvers transform each mono block once, here.
+    std::unique_ptr<BlockSpectrumCache1> mBlockSpectra;
+
+    // Per-block working buffers, sized by PrepareProcessing so that
+    // processing allocates nothing.
     ChannelList mIns;
     ChannelList mSideIns;
     ChannelList mOuts;
     SampleBuf mMono;
     SampleBuf mResponses[2];  // per ear
+    SampleBuf mMix;           // the interpolated grid response
+    ResponseResampler1 mResampler;
     bool mShortBlocks = false;         // the path PrepareProcessing chose
     int mWarmUpLength = kBlockLength;  // the pairs' warm-up reference, samples
 };

@@ -10,6 +10,8 @@ class SecureRestarter
 public:
     virtual ~SecureRestarter() = default;
 
+    // Main thread, may allocate: room for the window of blocks up to maxFrames.
+    void Reserve(int maxFrames) { mWindow.Reserve(maxFrames); }
     void Arm() { mArmed = true; }
     bool Armed() const { return mArmed; }
     void Apply(ChannelList& channels);

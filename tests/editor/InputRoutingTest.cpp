@@ -185,8 +185,8 @@ TEST_F(InputRoutingTest, TypedValues)
     {
         const char* text;
         double plain;
-    } cases[] = {{"-200", -180.0}, {"200", 180.0}, {"abc", 0.0}, {"12.5", 12.5}, {"  -7.25xyz", -7.25},
-                 {"+3e1", 30.0}, {"", 0.0}, {"1e-999", 0.0}};
+    } cases[] = {{"-200", -180.0}, {"200", 180.0}, {"12.5", 12.5}, {"  -7.25xyz", -7.25},
+                 {"+3e1", 30.0}, {"1e-999", 0.0}, {"-0", 0.0}, {".5", 0.5}};
     for (const auto& c : cases)
     {
         mPlug.SetParameterFromHost(0, 0.25);
@@ -197,12 +197,12 @@ TEST_F(InputRoutingTest, TypedValues)
     EXPECT_DOUBLE_EQ(azimuth->ToNormalized(), 0.0);
 }
 
-TEST_F(InputRoutingTest, NonFiniteTypedValuesChangeNothing)
+TEST_F(InputRoutingTest, TextThatIsNoFiniteNumberChangesNothing)
 {
     IControl* caption = Control(kAzimuthCaption);
     mPlug.SetParameterFromHost(0, 0.25);
     const size_t editsBefore = mPlug.mEdits.size();
-    for (const char* text : {"nan", "NAN(1)", "inf", "-infinity", "1e999", "-1e999"})
+    for (const char* text : {"nan", "NAN(1)", "inf", "-infinity", "1e999", "-1e999", "", "-", ".", "+", "abc", "e5"})
     {
         mGraphics->ApplyEnteredText(caption, mPlug.ParamAt(0), text);
         EXPECT_DOUBLE_EQ(mPlug.ParamAt(0)->ToNormalized(), 0.25) << text;

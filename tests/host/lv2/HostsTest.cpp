@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -202,11 +203,12 @@ TEST_F(Lv2OfflineHosts, Lv2ApplyRunsFrameByFrameWithoutFeaturesLikeTheTestHost)
 // ---- jalv on JACK -----------------------------------------------------------
 
 // A JACK server with the dummy backend (no sound card), private to this test.
+// Its name is unique on the machine, so suites running side by side never meet.
 class JackServer
 {
 public:
     explicit JackServer(const ScratchDir& dir)
-        : mName("cirrane-test-" + std::to_string(getpid())),
+        : mName("cirrane-test-" + fs::path(dir.Path()).filename().string()),
           mEnv{"JACK_DEFAULT_SERVER=" + mName, "JACK_NO_AUDIO_RESERVATION=1", "HOME=" + dir.Path(),
                "LV2_PATH=" + kLv2Path},
           mServer({"jackd", "--no-realtime", "-n", mName, "-d", "dummy", "-r", std::to_string(kRate), "-p", "256"},
@@ -220,13 +222,14 @@ public:
     const std::vector<std::string>& Env() const { return mEnv; }
     std::string Log() const { return mServer.Log(); }
     // Runs a JACK client program to completion (jack_connect, jack_transport, …).
-    ProcessResult Client(const std::vector<std::string>& argv, const std::string& stdinPath = "") const
+    ProcessResult Client(const std::vector<std::string>& argv, const std::string& stdinPath = "",
+                         double timeoutSeconds = 15.0) const
     {
-        return RunProcess(argv, mEnv, 15.0, stdinPath);
+        return RunProcess(argv, mEnv, timeoutSeconds, stdinPath);
     }
     void Transport(const ScratchDir& dir, const std::string& command) const
     {
-        const std::string path = dir / ("transport-" + command);
+        const std::string path = dir / "transport-commands";
         std::ofstream(path) << command << "\nquit\n";
         const ProcessResult r = Client({"jack_transport"}, path);
         EXPECT_FALSE(r.timedOut) << r.output;
@@ -244,24 +247,27 @@ private:
     bool mReady = false;
 };
 
-// The write end of a FIFO, kept open so that the reader never sees its end.
+// The write end of a FIFO. Children do not inherit it, so closing it here is
+// the reader's end of input.
 class CommandPipe
 {
 public:
     explicit CommandPipe(const std::string& path) : mPath(path)
     {
         mkfifo(path.c_str(), 0600);
-        mFd = open(path.c_str(), O_RDWR | O_NONBLOCK);
+        mFd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     }
-    ~CommandPipe()
-    {
-        if (mFd >= 0)
-            close(mFd);
-    }
+    ~CommandPipe() { Close(); }
     bool Send(const std::string& line) const
     {
         const std::string text = line + "\n";
-        return write(mFd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        return mFd >= 0 && write(mFd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
+    void Close()
+    {
+        if (mFd >= 0)
+            close(mFd);
+        mFd = -1;
     }
     const std::string& Path() const { return mPath; }
 
@@ -297,46 +303,100 @@ long FindRun(const std::vector<bool>& w, size_t from, bool value, size_t count)
     return -1;
 }
 
+// jalv on a private JACK server, with a sine from jack_simple_client at its input.
+class Lv2JalvSession
+{
+public:
+    Lv2JalvSession() : mJack(mDir), mCommands(mDir / "jalv-commands") {}
+
+    // Starts jalv with its command line, connects the sine, and returns whether both ran.
+    bool Open(const std::vector<std::string>& jalvArgs)
+    {
+        if (!mJack.Ready())
+            return false;
+        mJalv.emplace(jalvArgs, mJack.Env(), mDir / "jalv.log", mCommands.Path());
+        mSine.emplace(std::vector<std::string>{"jack_simple_client"}, mJack.Env(), mDir / "sine.log");
+        // JACK connects only ports of activated clients: once this succeeds, jalv runs its cycles.
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            if (mJack.Client({"jack_connect", "jack_simple_client:output1", "cirrane:in"}).exitCode == 0)
+                return true;
+            Pause(0.1);
+        }
+        return false;
+    }
+
+    // A plug-in that was never told of the transport counts as playing; jalv
+    // sends it "speed 0" whenever the frame changes, so locate until a short
+    // recording is silent: the plug-in then knows the transport is stopped.
+    bool TellStopped()
+    {
+        for (int attempt = 1; attempt <= 10; ++attempt)
+        {
+            mJack.Transport(mDir, "locate " + std::to_string(attempt * kRate));
+            Pause(0.2);
+            const std::string path = mDir / "probe.wav";
+            // jack_rec reads its duration as whole seconds.
+            const ProcessResult r = mJack.Client(
+                {"jack_rec", "-f", path, "-d", "1", "-b", "16", "cirrane:out_l", "cirrane:out_r"}, "", 30.0);
+            const auto probe = ReadWav(path);
+            if (r.exitCode != 0 || probe.size() != 2 || probe[0].size() < kRate / 2)
+                continue;
+            const std::vector<bool> w = AudibleWindows(probe, kRate / 100);
+            if (std::none_of(w.begin() + static_cast<long>(w.size() / 2), w.end(), [](bool a) { return a; }))
+                return true;
+        }
+        return false;
+    }
+
+    // Ends jalv by closing its input (its console reads to the end), then SIGTERM
+    // if it has not gone; returns whether it was still running until then.
+    bool Close()
+    {
+        mSine.reset();
+        const bool ranThrough = mJalv && mJalv->Running();
+        mCommands.Close();
+        for (int i = 0; i < 50 && mJalv && mJalv->Running(); ++i)
+            Pause(0.1);
+        mJalv.reset();
+        return ranThrough;
+    }
+
+    ScratchDir mDir{"lv2-jalv"};
+    JackServer mJack;
+    CommandPipe mCommands;
+    std::optional<BackgroundProcess> mJalv;
+    std::optional<BackgroundProcess> mSine;
+};
+
 TEST(Lv2Jalv, RunsOnJackFollowsItsTransportAndItsPorts)
 {
     for (const char* program : {"jackd", "jack_wait", "jack_transport", "jack_connect", "jack_rec",
                                 "jack_simple_client", "jalv"})
         REQUIRE_PROGRAM(program);
-    ScratchDir dir("lv2-jalv");
-    JackServer jack(dir);
-    ASSERT_TRUE(jack.Ready()) << jack.Log();
+    Lv2JalvSession s;
+    ASSERT_TRUE(s.mJack.Ready()) << s.mJack.Log();
+    ASSERT_TRUE(s.Open({"jalv", "-n", "cirrane", "-c", "azimuth=90", kMono})) << s.mJalv->Log();
+    ASSERT_TRUE(s.TellStopped()) << "the plug-in stays audible after locates: " << s.mJalv->Log();
 
-    CommandPipe commands(dir / "jalv-commands");
-    BackgroundProcess jalv = jack.Start({"jalv", "-n", "cirrane", "-c", "azimuth=90", kMono}, dir / "jalv.log",
-                                        commands.Path());
-    BackgroundProcess sine = jack.Start({"jack_simple_client"}, dir / "sine.log");
-    bool connected = false;
-    for (int attempt = 0; attempt < 50 && !connected; ++attempt)
-    {
-        Pause(0.1);
-        connected = jack.Client({"jack_connect", "jack_simple_client:output1", "cirrane:in"}).exitCode == 0;
-    }
-    ASSERT_TRUE(connected) << jalv.Log();
-
-    BackgroundProcess rec = jack.Start({"jack_rec", "-f", dir / "rec.wav", "-d", "6.5", "-b", "16", "cirrane:out_l",
-                                        "cirrane:out_r"},
-                                       dir / "rec.log");
-    Pause(1.0);  // JACK's transport starts stopped: silence
-    jack.Transport(dir, "play");
+    // The recording outlasts the steps below however slowly they run.
+    const ScratchDir& dir = s.mDir;
+    BackgroundProcess rec = s.mJack.Start({"jack_rec", "-f", dir / "rec.wav", "-d", "9", "-b", "16",
+                                           "cirrane:out_l", "cirrane:out_r"},
+                                          dir / "rec.log");
+    Pause(1.0);  // stopped: silence
+    s.mJack.Transport(dir, "play");
     Pause(1.5);
-    ASSERT_TRUE(commands.Send("azimuth = -90"));
+    ASSERT_TRUE(s.mCommands.Send("azimuth = -90"));
     Pause(1.0);
-    jack.Transport(dir, "stop");
+    s.mJack.Transport(dir, "stop");
     Pause(1.0);
-    jack.Transport(dir, "play");
-    for (int i = 0; i < 100 && rec.Running(); ++i)
+    s.mJack.Transport(dir, "play");
+    for (int i = 0; i < 150 && rec.Running(); ++i)
         Pause(0.1);
     EXPECT_FALSE(rec.Running()) << rec.Log();
     rec.Stop();
-    commands.Send("quit");
-    EXPECT_TRUE(jalv.Running()) << "jalv ran through: " << jalv.Log();
-    sine.Stop();
-    jalv.Stop();
+    EXPECT_TRUE(s.Close()) << "jalv ended early: " << ReadTextFile(dir / "jalv.log");
 
     const auto recording = ReadWav(dir / "rec.wav");
     ASSERT_EQ(recording.size(), 2u) << rec.Log();
