@@ -6,8 +6,9 @@
 // Crossfading processor pair: one processor is heard; a response handed in
 // goes to the standby one, which warms up in parallel on the same signal
 // until its overlap tail is full, then one block crossfades from the old
-// output to the new and the two swap roles. Owns both processors. Audio
-// thread, with the plug-in's mutex held.
+// output to the new and the two swap roles. The first response after a
+// reset has nothing heard to fade from: it goes straight to the heard
+// processor. Owns both processors. Audio thread, with the plug-in's mutex held.
 class BufProcessObjSmooth2
 {
 public:
@@ -39,6 +40,7 @@ public:
     BufProcessObj2* Current() const { return mCurrent; }
     BufProcessObj2* Next() const { return mNext; }
     bool InTransition() const { return mInTransition; }
+    bool HeardWithResponse() const { return mHeardWithResponse; }
     bool ResponseChanged() const { return mResponseChanged; }
     int Step() const { return mStep; }
     double FadePos() const { return mFadePos; }
@@ -56,4 +58,5 @@ private:
     bool mResponseChanged = false;
     bool mInTransition = false;
     int mStep = 0;
+    bool mHeardWithResponse = false;  // since the last reset
 };

@@ -107,6 +107,7 @@ void Cirrane::PrepareProcessing()
 void Cirrane::RestartProcessing() noexcept
 {
     mRestarter.Arm();
+    mHeardLastBlock = false;
     for (auto& pair : mEarProcessors)
     {
         pair->Reset();
@@ -207,7 +208,10 @@ void Cirrane::ProcessPiece(double** inputs, double** outputs, int nFrames)
     if (mIns.empty() || mOuts.empty())
         return;
 
-    if (!TransportPlaying())
+    // The block in which playback stops is processed and faded out, as the
+    // start fades in; silence follows.
+    const bool stopping = !TransportPlaying();
+    if (stopping && !mHeardLastBlock)
     {
         mRestarter.Arm();
         for (size_t i = 0; i < mOuts.size(); ++i)
@@ -224,7 +228,7 @@ void Cirrane::ProcessPiece(double** inputs, double** outputs, int nFrames)
         if (!mFixedBuffer->PullInput(mIns))
         {
             mFixedBuffer->PullOutput(mOuts, nFrames);
-            ScatterChannels(mOuts, outputs, mOuts[0].Size());
+            FinishBlock(outputs, mOuts[0].Size(), stopping);
             return;
         }
         mFixedBuffer->PrepareOutput(mOuts);
@@ -261,6 +265,17 @@ void Cirrane::ProcessPiece(double** inputs, double** outputs, int nFrames)
         mFixedBuffer->PushOutput(mOuts);
         mFixedBuffer->PullOutput(mOuts, nFrames);
     }
+    FinishBlock(outputs, nFrames, stopping);
+}
+
+void Cirrane::FinishBlock(double** outputs, int nFrames, bool stopping)
+{
+    if (stopping)
+    {
+        SecureRestarter::FadeOut(mOuts);
+        mRestarter.Arm();
+    }
+    mHeardLastBlock = !stopping;
     ScatterChannels(mOuts, outputs, nFrames);
 }
 

@@ -62,6 +62,7 @@ private:
     void SyncEditorControl(int index);
     void ReserveWorkingBuffers();
     void ProcessPiece(double** inputs, double** outputs, int nFrames);
+    void FinishBlock(double** outputs, int nFrames, bool stopping);
     void ApplyLevelAndGain();
     void ResampleResponse(SampleBuf& buffer);
     void RenderEars(int ears, const EarDelays& delays);
@@ -94,5 +95,6 @@ private:
     SampleBuf mMix;           // the interpolated grid response
     ResponseResampler1 mResampler;
     bool mShortBlocks = false;         // the path PrepareProcessing chose
+    bool mHeardLastBlock = false;      // the last block was played, not silent
     int mWarmUpLength = kBlockLength;  // the pairs' warm-up reference, samples
 };

@@ -252,8 +252,15 @@ TEST_F(Lv2Transport, NeverToldAndPlayingAreAudibleStoppedIsSilentAndARestartFade
     const std::vector<float> stopStart = Render({{0, 1.0f}, {stopAt, 0.0f}, {startAt, 1.0f}});
     for (int t = 0; t < stopAt; ++t)
         ASSERT_EQ(stopStart[static_cast<size_t>(t)], neverTold[static_cast<size_t>(t)]) << t;
-    for (int t = stopAt; t < startAt + kLatency; ++t)
-        ASSERT_EQ(stopStart[static_cast<size_t>(t)], 0.0f) << "silent from the stop on, frame " << t;
+    // The rest of the run the stop lands in fades out (falling Hann half), then silence.
+    const int runEnd = (stopAt / 256 + 1) * 256;
+    for (int t = stopAt; t < runEnd; ++t)
+    {
+        const double w = 0.5 * (1.0 + std::cos(M_PI * (t - stopAt + 1) / (runEnd - stopAt)));
+        ASSERT_NEAR(stopStart[static_cast<size_t>(t)], neverTold[static_cast<size_t>(t)] * w, 1e-5) << t;
+    }
+    for (int t = runEnd; t < startAt + kLatency; ++t)
+        ASSERT_EQ(stopStart[static_cast<size_t>(t)], 0.0f) << "silent after the stop's run, frame " << t;
     // The restart fades in as a fresh instance does from its first run.
     for (int i = 0; i < 4000; ++i)
         ASSERT_NEAR(stopStart[static_cast<size_t>(startAt + kLatency + i)], neverTold[static_cast<size_t>(kLatency + i)],
