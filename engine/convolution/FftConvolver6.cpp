@@ -37,6 +37,11 @@ void FftConvolver6::Reserve(int maxFrames, int maxResponseLength)
     mInput.Reserve(std::max(8 * n, 3 * n + frames));
     // Output queue: what a call convolves beyond what it delivers.
     mOutput.Reserve(2 * n + 2 * frames);
+    if (mPartitioned)
+    {
+        mPartitioned->Reserve(maxResponseLength);
+        return;
+    }
     const int transform = std::max(2 * n, (mZeroPad ? 2 : 1) * padded);
     // Process appends a whole `needed` whenever it holds less than that.
     mOverlap.Reserve(4 * std::max({n, frames, transform}));
@@ -49,8 +54,6 @@ void FftConvolver6::Reserve(int maxFrames, int maxResponseLength)
         mMagnitudes.Reserve(transform);
         mPhases.Reserve(transform);
     }
-    if (mPartitioned)
-        mPartitioned->Reserve(maxResponseLength);
 }
 
 void FftConvolver6::ShareBlockSpectra(BlockSpectrumCache1& cache)

@@ -59,7 +59,8 @@ public:
     int Latency() const { return mLatency; }
 
     // Selects the block-transform algorithm even where the partitioned one
-    // applies (reference and benchmarks). Resets the convolver; main thread.
+    // applies (reference and benchmarks). Resets the convolver; main thread,
+    // before Reserve.
     void UseBlockTransform(bool blockTransform);
     bool IsPartitioned() const { return mPartitioned != nullptr; }
 

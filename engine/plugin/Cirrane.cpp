@@ -12,7 +12,7 @@
 #include "engine/convolution/FixedBufferObj.h"
 #include "engine/hrtf/Hrtf.h"
 #include "engine/hrtf/HrtfCoverage.h"
-#include "engine/hrtf/HrtfLoader.h"
+#include "engine/hrtf/SharedHrtfSet.h"
 #include "engine/plugin/CirraneParameters.h"
 #include "engine/plugin/CreateCirrane.h"
 #include "engine/plugin/HeadModel.h"
@@ -48,7 +48,7 @@ Cirrane::Cirrane(const PlatformContext& platform)
     else
         mResourceFolder = LocateResourceFolder(platform.resourceSearchPath);
 
-    mHrtf = LoadHrtfSet(mResourceFolder.c_str());
+    mHrtf = AcquireHrtfSet(mResourceFolder);
     mHrtfProblem = HrtfSetProblem(mResourceFolder, *mHrtf);
     mBlockSpectra = std::make_unique<BlockSpectrumCache1>(kBlockLength);
     auto makeConvolver = [this] {

@@ -77,7 +77,7 @@ private:
     std::unique_ptr<ParamSmoother> mElevationSmoother;
     std::unique_ptr<ParamSmoother> mWidthSmoother;
     std::unique_ptr<BufProcessObjSmooth2> mEarProcessors[2];
-    std::unique_ptr<HRTF> mHrtf;
+    std::shared_ptr<const HRTF> mHrtf;  // shared with every instance on the same folder
     std::unique_ptr<FixedBufferObj> mFixedBuffer;
     std::string mResourceFolder;
     std::string mHrtfProblem;

@@ -108,6 +108,8 @@ TEST(Manual, ShowsTheCommandLineExamples)
         "cirrane hrtf import my-head.sofa my-head",
         "cirrane render voice.wav voice-mine.wav --hrtf my-head",
         "bench/render/render_vs_sofalizer.sh",
+        "bench/motion/motion_artefacts.sh",
+        "cirrane hrtf plot hrtf.png",
     };
     for (const char* example : examples)
         EXPECT_TRUE(HasLine(text, example)) << example;
