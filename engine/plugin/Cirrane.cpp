@@ -1,5 +1,7 @@
 #include "engine/plugin/Cirrane.h"
 
+#include "CirraneVersion.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -23,7 +25,7 @@ namespace
 {
 constexpr int kLatencyDirect = Cirrane::kBlockLength;          // the convolvers' block
 constexpr int kLatencyShortBlocks = 2 * Cirrane::kBlockLength;  // plus the short-block adapter
-constexpr int kUnitVersion = 0x50009;
+constexpr int kUnitVersion = kCirraneVendorVersion;
 }
 
 Cirrane::Cirrane(const PlatformContext& platform)

@@ -21,10 +21,9 @@ void ProcessHostBlock(IEffectBase& fx, float* const* inputs, int nInputs, float*
 {
     fx.BindInputs(0, nInputs, inputs, frames);
     fx.BindOutputs(0, fx.OutputSlotCount(), outputs);
-    if (bypassed)
-        fx.PassThroughBlock(frames);
-    else
-        fx.RunProcessBlock(frames);
+    // The engine runs underneath bypass; the base crossfades to its delay line.
+    fx.SetBypassed(bypassed, true);
+    fx.RunProcessBlock(frames);
 }
 }  // namespace
 

@@ -361,23 +361,6 @@ TEST(Cirrane, GainGlidesPerSampleAndAFreshInstanceIsAudible)
     EXPECT_EQ(after[0].back() / reference[0][in.size() - 1], target) << "snapped exactly";
 }
 
-// Coming out of bypass into processing: the convolvers are still in their
-// leading silence, and the ear must be silent, not the bypassed block again.
-TEST(Cirrane, FirstProcessedBlockAfterBypassIsSilent)
-{
-    const int kBlock = 1024;
-    auto plug = MakeCirrane();
-    PlayingHost hostPlayer(*plug, 44100.0, kBlock);
-        TestHost& host = hostPlayer.host;
-    const std::vector<double> noise = WhiteNoise(4 * kBlock, 8, 0.5);
-    const Channels bypassed = host.ProcessInBlocks({noise}, 2, kBlock, true);
-    EXPECT_GT(PeakAbs(bypassed[0]), 0.1);
-    const std::vector<double> block(noise.begin(), noise.begin() + kBlock);
-    const Channels first = host.ProcessDouble({block}, 2);
-    for (const auto& ch : first)
-        EXPECT_EQ(PeakAbs(ch), 0.0);
-}
-
 TEST(Cirrane, SavedStateReloadsToTheSameOutput)
 {
     const int kBlock = 256;

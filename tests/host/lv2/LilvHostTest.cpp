@@ -344,10 +344,10 @@ TEST(Lv2Bypass, PassesTheInputThroughTheBaseDelayWithTheLatencyKept)
             in.push_back(Impulse(1001, 1000, -0.25f));
         const auto out = instance.Driver().Render(in, {256}, kLatency + 100);
         EXPECT_EQ(instance.Driver().latency, static_cast<float>(kLatency));
-        // The base's delay line reads one slot past its write slot: latency - 1 frames.
-        EXPECT_EQ(PeakIndex(out[0]), 1000 + kLatency - 1);
-        EXPECT_EQ(out[0][1000 + kLatency - 1], 0.75f);
-        EXPECT_EQ(out[1][1000 + kLatency - 1], uri == kStereo ? -0.25f : 0.75f);
+        // Exactly the latency the host compensates.
+        EXPECT_EQ(PeakIndex(out[0]), 1000 + kLatency);
+        EXPECT_EQ(out[0][1000 + kLatency], 0.75f);
+        EXPECT_EQ(out[1][1000 + kLatency], uri == kStereo ? -0.25f : 0.75f);
     }
 }
 
