@@ -22,10 +22,11 @@ namespace
 // parameter sweep, a bypass switch and back, a transport stop and restart
 // (the engine restarts inside run), run lengths from 1 to 4096 frames, then
 // the same instance on a second audio thread: nothing allocated, no FFT plan made.
+// Under RealtimeSanitizer every run is a real-time context, which checks
+// allocations (and more) itself; the other sanitizers own the allocator, so
+// there only the plans are counted.
 TEST(Lv2Realtime, RunAllocatesAndPlansNothingFromTheFirstCall)
 {
-    if (!AllocationCounter::Counting())
-        GTEST_SKIP() << "the sanitizer runtime owns the allocator";
     struct Case
     {
         uint32_t which;
@@ -81,7 +82,10 @@ TEST(Lv2Realtime, RunAllocatesAndPlansNothingFromTheFirstCall)
                 std::this_thread::yield();
             const long allocations = AllocationCounter::Disarm();
             other.join();
-            EXPECT_EQ(allocations, 0) << d->URI;
+            if (AllocationCounter::Counting())
+            {
+                EXPECT_EQ(allocations, 0) << d->URI;
+            }
             EXPECT_EQ(FftPlans1::PlansMade(), plansBefore) << d->URI;
         }
         d->cleanup(h);
