@@ -13,6 +13,7 @@
 #include "engine/convolution/CirraneConvolver.h"
 #include "engine/convolution/FixedBufferObj.h"
 #include "engine/hrtf/Hrtf.h"
+#include "engine/hrtf/HrtfCoverage.h"
 #include "engine/hrtf/SharedHrtfSet.h"
 #include "engine/plugin/CirraneParameters.h"
 #include "engine/plugin/CreateCirrane.h"
@@ -50,6 +51,7 @@ Cirrane::Cirrane(const PlatformContext& platform)
         mResourceFolder = LocateResourceFolder(platform.resourceSearchPath);
 
     mHrtf = AcquireHrtfSet(mResourceFolder);
+    mHrtfProblem = HrtfSetProblem(mResourceFolder, *mHrtf);
     mBlockSpectra = std::make_unique<BlockSpectrumCache1>(kBlockLength);
     auto makeConvolver = [this] {
         auto* convolver = new CirraneConvolver(kBlockLength, true, true, false);
@@ -108,6 +110,8 @@ void Cirrane::RestartProcessing() noexcept
 {
     mRestarter.Arm();
     mHeardLastBlock = false;
+    for (DeferredResponse& deferred : mDeferred)
+        deferred.pending = false;
     for (auto& pair : mEarProcessors)
     {
         pair->Reset();
@@ -153,11 +157,31 @@ void Cirrane::RenderEars(int ears, const EarDelays& delays)
 {
     // Each ear's response is built, resampled and handed to its pair, which
     // then convolves the block. Both ears are resampled side by side: the
-    // results are those of one after the other.
+    // results are those of one after the other. A pair in the middle of a
+    // warm-up would drop the response unseen: none is built for it (handing
+    // it in would change nothing either). One about to crossfade would keep
+    // it pending only until the next block's: it is built then, and only if
+    // that one cannot be.
     bool built[2] = {false, false};
     for (int ear = 0; ear < ears; ++ear)
-        built[ear] = mHrtf->BuildResponse(mResponses[ear], mMix, ear, kBlockLength, mSmoothedElevation, delays.dataAzimuth,
-                                          ear == 0 ? delays.t0 : delays.t1);
+    {
+        BufProcessObjSmooth2& pair = *mEarProcessors[ear];
+        const double delay = ear == 0 ? delays.t0 : delays.t1;
+        DeferredResponse& deferred = mDeferred[ear];
+        if (!pair.WantsResponse())
+            continue;
+        if (pair.CrossfadesNext())
+        {
+            deferred = {true, mSmoothedElevation, delays.dataAzimuth, delay};
+            continue;
+        }
+        built[ear] = mHrtf->BuildResponse(mResponses[ear], mMix, ear, kBlockLength, mSmoothedElevation,
+                                          delays.dataAzimuth, delay);
+        if (!built[ear] && deferred.pending)
+            built[ear] = mHrtf->BuildResponse(mResponses[ear], mMix, ear, kBlockLength, deferred.elevation,
+                                              deferred.azimuth, deferred.delay);
+        deferred.pending = false;
+    }
     if (built[0] && built[1])
         mResampler.ResamplePair(mResponses[0], mResponses[1]);
     else
@@ -168,7 +192,7 @@ void Cirrane::RenderEars(int ears, const EarDelays& delays)
     for (int ear = 0; ear < ears; ++ear)
     {
         if (built[ear])
-            mEarProcessors[ear]->SetResponseCopy(mResponses[ear]);
+            mEarProcessors[ear]->SetResponseSwap(mResponses[ear]);
         SampleBuf& out = mOuts[static_cast<size_t>(ear)];
         mEarProcessors[ear]->Process(mMono.Data(), out.Size() > 0 ? out.Data() : nullptr, mIns[0].Size());
     }

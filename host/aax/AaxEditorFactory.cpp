@@ -16,3 +16,8 @@ std::unique_ptr<IEditorView> MakeAaxEditor(IEffectBase& plug, const std::string&
     return MakeOffscreenCirraneEditor(plug, searchPath);
 #endif
 }
+
+void IdleAaxEditor(IGraphics&)
+{
+    // The window-less editor has no events to take.
+}
