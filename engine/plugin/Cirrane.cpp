@@ -13,6 +13,7 @@
 #include "engine/convolution/CirraneConvolver.h"
 #include "engine/convolution/FixedBufferObj.h"
 #include "engine/hrtf/Hrtf.h"
+#include "engine/hrtf/HrtfCoverage.h"
 #include "engine/hrtf/SharedHrtfSet.h"
 #include "engine/plugin/CirraneParameters.h"
 #include "engine/plugin/CreateCirrane.h"
@@ -50,6 +51,7 @@ Cirrane::Cirrane(const PlatformContext& platform)
         mResourceFolder = LocateResourceFolder(platform.resourceSearchPath);
 
     mHrtf = AcquireHrtfSet(mResourceFolder);
+    mHrtfProblem = HrtfSetProblem(mResourceFolder, *mHrtf);
     mBlockSpectra = std::make_unique<BlockSpectrumCache1>(kBlockLength);
     auto makeConvolver = [this] {
         auto* convolver = new CirraneConvolver(kBlockLength, true, true, false);
