@@ -125,23 +125,14 @@ void Cirrane::RestartProcessing() noexcept
 
 void Cirrane::ReserveWorkingBuffers()
 {
-    // As many channels as are connected (the driver announces them before this
-    // step), so that gathering them neither frees nor grows a list on the
-    // audio thread; room for the largest block either path sees, and the
-    // longest response the current rate gives.
+    // Two channels of the largest block either path sees, and the longest
+    // response the current rate gives.
     const int frames = std::max(BlockSize(), kBlockLength);
-    auto connected = [](int count, auto isConnected) {
-        size_t n = 0;
-        for (int i = 0; i < count; ++i)
-            n += isConnected(i) ? 1 : 0;
-        return std::max<size_t>(n, 1);
-    };
-    const int mains = std::min(2, NInChannels() - std::min(NSideChainInputs(), 1));
-    mIns.resize(connected(mains, [this](int i) { return InputConnected(i); }));
-    mOuts.resize(connected(2, [this](int i) { return OutputConnected(i); }));
     for (ChannelList* list : {&mIns, &mOuts})
     {
         list->reserve(2);
+        while (list->size() < 2)
+            list->emplace_back();
         for (SampleBuf& channel : *list)
             channel.Reserve(frames);
     }
