@@ -14,10 +14,11 @@
 namespace
 {
 // A host reduced to the base's dispatch calls on buffers it owns, so that
-// nothing but the plug-in can allocate while it runs. Mono in, stereo out.
+// nothing but the plug-in can allocate while it runs. Mono or stereo in,
+// stereo out.
 struct BareHost
 {
-    BareHost(IEffectBase& p, double rate, int block) : plug(p), frames(block)
+    BareHost(IEffectBase& p, double rate, int block, int nInputs = 1) : plug(p), frames(block), inputs(nInputs)
     {
         const std::vector<double> noise = WhiteNoise(static_cast<size_t>(block), 21, 0.3);
         in.assign(noise.begin(), noise.end());
@@ -34,19 +35,23 @@ struct BareHost
     ~BareHost() { plug.SetTransportSource(nullptr); }
 
     // One host cycle; the ears' outputs differ off-centre once signal is through.
-    void Run()
+    // A stereo host may leave its second input unconnected for the cycle.
+    void Run(bool secondInput = true)
     {
-        const float* ins[1] = {in.data()};
+        const float* ins[2] = {in.data(), in.data()};
         float* outs[2] = {left.data(), right.data()};
         std::lock_guard lock(plug.Mutex());
-        plug.ApplyHostChannelCounts(1, 2, 0);
-        plug.BindInputs(0, 1, ins, frames);
+        plug.ApplyHostChannelCounts(inputs, 2, 0);
+        if (inputs > 1)
+            plug.MarkInputsConnected(1, 1, secondInput);
+        plug.BindInputs(0, inputs, ins, frames);
         plug.BindOutputs(0, 2, outs);
         plug.RunProcessBlock(frames);
     }
 
     IEffectBase& plug;
     int frames;
+    int inputs;
     TestTransport transport;
     std::vector<float> in, left, right;
 };
@@ -100,4 +105,18 @@ TEST(CirraneAudioThread, NothingAllocatedOrPlannedFromTheFirstRun)
         EXPECT_EQ(FftPlans1::PlansMade(), plansBefore) << c.rate << " Hz, runs of " << c.block;
         EXPECT_GT(PeakAbs(std::vector<double>(host.left.begin(), host.left.end())), 1e-3) << "it did process";
     }
+}
+
+// Channels that come and go between cycles (a stereo host connecting its
+// second input now and then) neither allocate nor free a channel's storage.
+TEST(CirraneAudioThread, ChannelsComingAndGoingAllocateNothing)
+{
+    if (!AllocationCounter::Counting())
+        GTEST_SKIP() << "the sanitizer runtime owns the allocator";
+    auto plug = MakeCirrane();
+    BareHost host(*plug, 48000.0, 256, 2);
+    AllocationCounter::Arm();
+    for (int i = 0; i < 64; ++i)
+        host.Run(i % 3 != 1);
+    EXPECT_EQ(AllocationCounter::Disarm(), 0);
 }
