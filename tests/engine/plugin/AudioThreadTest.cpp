@@ -7,15 +7,42 @@
 #include <vector>
 
 #include "engine/convolution/FftPlans1.h"
+#include "framework/IEffectDriver.h"
 #include "tests/engine/plugin/CirraneFixture.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/Signals.h"
 
 namespace
 {
-// A host reduced to the base's dispatch calls on buffers it owns, so that
-// nothing but the plug-in can allocate while it runs. Mono or stereo in,
-// stereo out.
+// A host through the driver, on buffers it owns, so that nothing but the
+// plug-in and the driver can allocate while it runs. Mono in, stereo out.
+struct DriverHost
+{
+    DriverHost(IEffectBase& p, double rate, int block) : driver(p, ApiKind::kStandalone), frames(block)
+    {
+        const std::vector<double> noise = WhiteNoise(block, 21, 0.3);
+        in.assign(noise.begin(), noise.end());
+        left.resize(static_cast<size_t>(block));
+        right.resize(static_cast<size_t>(block));
+        driver.SetTransport(&transport);
+        driver.Prepare(rate, block, 1, 2);
+    }
+
+    void Run(bool bypassed = false)
+    {
+        const float* ins[1] = {in.data()};
+        float* outs[2] = {left.data(), right.data()};
+        driver.Process(ins, outs, frames, bypassed);
+    }
+
+    TestTransport transport;  // outlives the driver, which detaches it
+    IEffectDriver driver;
+    int frames;
+    std::vector<float> in, left, right;
+};
+
+// A host on the base's own dispatch calls, which also marks a channel
+// unconnected for a cycle. Stereo in, stereo out.
 struct BareHost
 {
     BareHost(IEffectBase& p, double rate, int block, int nInputs = 1) : plug(p), frames(block), inputs(nInputs)
@@ -58,8 +85,9 @@ struct BareHost
 }
 
 // From the first call after the prepare step: the first runs, a parameter
-// sweep, a transport stop and restart and a move to another thread allocate
-// nothing and make no FFT plan.
+// sweep, bypass toggles, a transport stop and restart, a restart inside a
+// render call and a move to another thread allocate nothing and make no FFT
+// plan.
 TEST(CirraneAudioThread, NothingAllocatedOrPlannedFromTheFirstRun)
 {
     if (!AllocationCounter::Counting())
@@ -70,7 +98,7 @@ TEST(CirraneAudioThread, NothingAllocatedOrPlannedFromTheFirstRun)
     for (const Case& c : cases)
     {
         auto plug = MakeCirrane();
-        BareHost host(*plug, c.rate, c.block);
+        DriverHost host(*plug, c.rate, c.block);
         std::atomic<int> stage{0};  // 1: the other thread runs; 2: it has run
         std::thread other([&] {
             while (stage.load() != 1)
@@ -88,8 +116,10 @@ TEST(CirraneAudioThread, NothingAllocatedOrPlannedFromTheFirstRun)
             SetPlain(*plug, 1, -90.0 + (i * 13) % 130);
             SetPlain(*plug, 2, 1.0 + (i * 7) % 90);
             SetPlain(*plug, 3, -12.0 + (i * 5) % 24);
-            host.Run();
+            host.Run((i / 16) % 2 == 1);
         }
+        host.driver.Restart();
+        host.Run();
         host.transport.playing = false;
         for (int i = 0; i < 4; ++i)
             host.Run();
