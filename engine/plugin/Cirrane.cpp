@@ -137,6 +137,7 @@ void Cirrane::ReserveWorkingBuffers()
             channel.Reserve(frames);
     }
     mSideIns.reserve(1);
+    mSpareChannels.reserve(5);
     mMono.Reserve(frames);
     mResampler.Prepare(mHrtf->DataSampleRate(), SampleRate(), kBlockLength, true);
     const int responseLength = std::max(mResampler.PreparedLength(), kBlockLength);
@@ -228,7 +229,7 @@ void Cirrane::ProcessBlock(double** inputs, double** outputs, int nFrames)
 
 void Cirrane::ProcessPiece(double** inputs, double** outputs, int nFrames)
 {
-    GatherChannels(*this, inputs, outputs, nFrames, mIns, mSideIns, mOuts);
+    GatherChannels(*this, inputs, outputs, nFrames, mIns, mSideIns, mOuts, mSpareChannels);
     if (mIns.empty() || mOuts.empty())
         return;
 

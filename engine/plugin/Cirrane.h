@@ -90,6 +90,7 @@ private:
     ChannelList mIns;
     ChannelList mSideIns;
     ChannelList mOuts;
+    ChannelList mSpareChannels;  // channels the lists above do not use now
     SampleBuf mMono;
     SampleBuf mResponses[2];  // per ear
     SampleBuf mMix;           // the interpolated grid response
