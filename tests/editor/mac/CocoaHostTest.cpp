@@ -328,7 +328,7 @@ TEST_F(CocoaHostTest, TypedValueIsFilteredLimitedAndAppliedOnReturn)
     ASSERT_TRUE(WaitForState("text " + kept + "|")) << State();
     ASSERT_TRUE(mSession->Xdo({"key", "Return"}));
     ASSERT_TRUE(WaitForState("field 0 responder view")) << State();
-    EXPECT_NEAR(Value(0), std::strtod(kept.c_str(), nullptr), 1e-6);
+    EXPECT_NEAR(Value(0), std::strtod(kept.c_str(), nullptr), 1e-6) << mSession->Ask("edits", "edits");
 }
 
 TEST_F(CocoaHostTest, RemovingTheViewWithAFieldOpenDropsTheTextAndStopsTheTimerOnce)
