@@ -213,8 +213,11 @@ void IGraphicsX11::HandleEvent(XEvent& event)
     case KeyPress:
     case KeyRelease: HandleKey(event); break;
     case FocusOut:
-        // Focus gone to another window (not a grab, not a window inside ours): the field applies.
-        if (event.xfocus.window == mWindow && event.xfocus.mode == NotifyNormal && event.xfocus.detail != NotifyInferior)
+        // Focus gone to another window: the field applies. Not for grabs, for
+        // windows inside ours, or for the pointer's stand-in focus events.
+        if (event.xfocus.window == mWindow && event.xfocus.mode == NotifyNormal &&
+            (event.xfocus.detail == NotifyAncestor || event.xfocus.detail == NotifyVirtual ||
+             event.xfocus.detail == NotifyNonlinear || event.xfocus.detail == NotifyNonlinearVirtual))
             FinishTextEntry(true);
         break;
     case DestroyNotify:
