@@ -125,7 +125,7 @@ TEST(CirraneTool, BareHelpAndUnknownCommands)
         const char* out;
         const char* err;
     } cases[] = {
-        {"", 0, "Subcommands:", ""},
+        {"", 2, "Subcommands:", ""},
         {"bogus", 2, "", "cirrane: unknown command 'bogus' (commands: hrtf, info, render, signal, snapshot; see cirrane --help)\n"},
         {"rendr in.wav out.wav", 2, "", "cirrane: unknown command 'rendr'"},
     };
@@ -135,7 +135,7 @@ TEST(CirraneTool, BareHelpAndUnknownCommands)
         EXPECT_EQ(run.exitCode, c.exitCode) << c.args;
         EXPECT_NE(run.out.find(c.out), std::string::npos) << c.args << ": " << run.out;
         EXPECT_NE(run.err.find(c.err), std::string::npos) << c.args << ": " << run.err;
-        if (c.exitCode != 0)
+        if (c.exitCode != 0 && *c.err)
         {
             EXPECT_EQ(Lines(run.err), 1u) << c.args;
         }

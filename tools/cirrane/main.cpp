@@ -23,11 +23,12 @@ int main(int argc, char** argv)
     RegisterRenderCommand(app, context);
     RegisterSignalCommand(app, context);
     RegisterSnapshotCommand(app, context);
-    // Bare: the help. A first word that is no option and no command: named in the error.
+    // Bare: the help, and the usage error's exit code as before. A first word
+    // that is no option and no command: named in the error.
     if (argc < 2)
     {
         std::fputs(app.help().c_str(), stdout);
-        return 0;
+        return kBadInputExitCode;
     }
     std::string known;
     bool isCommand = false;

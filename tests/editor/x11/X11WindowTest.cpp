@@ -47,6 +47,21 @@ Window FindMenuWindow(Display* d, XWindowAttributes& found, int skip = 0)
     return menu;
 }
 
+// Whether someone else (the open menu) holds the keyboard and pointer grabs,
+// so that the input sent next reaches the menu.
+bool MenuHoldsTheGrabs(Display* d)
+{
+    const Window root = DefaultRootWindow(d);
+    const int keyboard = XGrabKeyboard(d, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (keyboard == GrabSuccess)
+        XUngrabKeyboard(d, CurrentTime);
+    const int pointer = XGrabPointer(d, root, False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    if (pointer == GrabSuccess)
+        XUngrabPointer(d, CurrentTime);
+    XSync(d, False);
+    return keyboard == AlreadyGrabbed && pointer == AlreadyGrabbed;
+}
+
 class X11WindowTest : public testing::Test
 {
 protected:
@@ -85,7 +100,7 @@ protected:
         std::thread user([&] {
             Display* d = XOpenDisplay(sServer->Name().c_str());
             XWindowAttributes a{};
-            for (int i = 0; i < 500 && !FindMenuWindow(d, a); ++i)
+            for (int i = 0; i < 500 && !(FindMenuWindow(d, a) && MenuHoldsTheGrabs(d)); ++i)
                 Sleep(0.01);
             act(d, a);
             XCloseDisplay(d);

@@ -216,7 +216,9 @@ TEST_F(Lv2OfflineHosts, Lv2ApplyRunsFrameByFrameWithoutFeaturesLikeTheTestHost)
 // life, so suites running side by side never share a server; reusing names
 // lets JACK reclaim the registry slot of a server that was killed (the
 // registry has eight slots and frees a dead server's only when its name comes
-// back).
+// back). Synchronous, and clients may take up to 5 s a cycle before JACK
+// calls it an overrun: on a machine whose cores are all busy, the defaults
+// (asynchronous, short time-out) let a starved client wedge the graph for good.
 class JackServer
 {
 public:
@@ -224,10 +226,17 @@ public:
         : mName(ClaimName()),
           mEnv{"JACK_DEFAULT_SERVER=" + mName, "JACK_NO_AUDIO_RESERVATION=1", "HOME=" + dir.Path(),
                "LV2_PATH=" + kLv2Path},
-          mServer({"jackd", "--no-realtime", "-n", mName, "-d", "dummy", "-r", std::to_string(kRate), "-p", "256"},
+          mServer({"jackd", "--no-realtime", "--sync", "-t", "5000", "-n", mName, "-d", "dummy", "-r", std::to_string(kRate), "-p", "256"},
                   mEnv, dir / "jackd.log")
     {
-        mReady = mLock >= 0 && RunProcess({"jack_wait", "-w", "-t", "10"}, mEnv, 15.0).exitCode == 0 && mServer.Running();
+        // jack_wait gives up at once on a killed server's socket that the new one has not replaced yet.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (mLock >= 0 && !mReady && mServer.Running() && std::chrono::steady_clock::now() < deadline)
+        {
+            mReady = RunProcess({"jack_wait", "-w", "-t", "10"}, mEnv, 15.0).exitCode == 0 && mServer.Running();
+            if (!mReady)
+                Pause(0.1);
+        }
     }
     ~JackServer()
     {

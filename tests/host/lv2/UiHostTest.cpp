@@ -30,6 +30,14 @@
 #include <thread>
 #include <vector>
 
+// Under LeakSanitizer: fontconfig's configuration, loaded at the first font
+// match inside the module, loses one parse buffer of its own (a few hundred
+// bytes, once per process). Everything the module allocates is still checked.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 namespace
 {
 const std::string kBundle = CIRRANE_LV2_BUNDLE_DIR;
