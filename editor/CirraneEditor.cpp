@@ -1,5 +1,7 @@
 #include "editor/CirraneEditor.h"
 
+#include "CirraneVersion.h"
+
 #include "editor/GUIHelper9.h"
 #include "editor/IGraphics.h"
 #include "editor/draw/KitBitmap.h"

@@ -9,7 +9,6 @@ class IGraphics;
 
 constexpr int kCirraneEditorWidth = 454;
 constexpr int kCirraneEditorHeight = 448;
-constexpr const char* kCirraneVersionText = "5.0.9";
 // Reverse-DNS name of the plug-in's bundle, for window layers that look
 // shipped files up in a bundle.
 constexpr const char* kCirraneBundleId = "com.ovrenta.cirrane";

@@ -3,7 +3,8 @@
 #include <string>
 
 // Asks the desktop to open a document in its default application
-// ("xdg-open PATH"), the path passed as one argument, never through a shell.
-// Does not wait for the viewer. False when the opener could not be started.
-// For window layers on Linux desktops.
+// ("xdg-open PATH", started as "setsid --fork xdg-open PATH"): the path, made
+// absolute, travels as one argument, never through a shell. Returns once the
+// opener is started, without waiting for it or the viewer; false when it
+// could not be started. For window layers on Linux desktops.
 bool OpenDocumentWithDesktop(const std::string& path);

@@ -35,14 +35,14 @@ void BypassDelay::Process(const double* const* inputs, double* const* outputs, i
         double* out = outputs[c];
         double* ring = mRing.data() + static_cast<size_t>(c) * static_cast<size_t>(mLength);
         w = mWritePosition;
+        // Each slot is read before it is written again: length frames later.
         for (int t = 0; t < frames; ++t)
         {
-            const int64_t r = (w + 1) % mLength;
             const double x = in ? in[t] : 0.0;
             if (out)
-                out[t] = ring[r];
+                out[t] = ring[w];
             ring[w] = x;
-            w = r;
+            w = w + 1 == mLength ? 0 : w + 1;
         }
     }
     if (mOutputs > 0)

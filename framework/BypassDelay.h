@@ -4,8 +4,9 @@
 #include <vector>
 
 // Delay line of the bypass path: each output carries its input (input 0 when
-// the output has no input of its own) length - 1 frames late, so a bypassed
-// plug-in stays aligned with its processed signal. The ring starts silent.
+// the output has no input of its own) exactly length frames late, the latency
+// the host compensates, so a bypassed plug-in stays aligned with its processed
+// signal. The ring starts silent.
 class BypassDelay
 {
 public:

@@ -20,4 +20,5 @@ struct OutputChannel
     float* hostOutput = nullptr;
     double* hostOutputDouble = nullptr;
     std::vector<double> scratch; // BlockSize() samples the engine writes
+    std::vector<double> delayed; // BlockSize() samples: the input through the bypass delay
 };

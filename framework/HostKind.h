@@ -11,6 +11,7 @@ enum class ApiKind : int32_t
     kRtas = 3,
     kAax = 4,
     kStandalone = 5,
+    kLv2 = 6,
 };
 
 // Hosts recognised by name. The numbers are stable; gaps are never produced.

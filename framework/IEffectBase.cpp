@@ -47,6 +47,7 @@ IEffectBase::IEffectBase(int nParams, const char* channels, int nPresets, const 
     }
     mInputSlots.assign(static_cast<size_t>(maxInputs), nullptr);
     mOutputSlots.assign(static_cast<size_t>(maxOutputs), nullptr);
+    mDelayedSlots.assign(static_cast<size_t>(maxOutputs), nullptr);
     mInputChannels.resize(mInputSlots.size());
     mOutputChannels.resize(mOutputSlots.size());
     for (size_t i = 0; i < mInputChannels.size(); ++i)
@@ -128,6 +129,12 @@ void IEffectBase::ChangeBlockSize(int n)
         return;
     ResizeScratch(mInputChannels, n);
     ResizeScratch(mOutputChannels, n);
+    for (size_t i = 0; i < mOutputChannels.size(); ++i)
+    {
+        std::vector<double>& delayed = mOutputChannels[i].delayed;
+        delayed.assign(static_cast<size_t>(n), 0.0);
+        mDelayedSlots[i] = delayed.empty() ? nullptr : delayed.data();
+    }
     mBlockSize = n;
 }
 

@@ -98,27 +98,37 @@ public:
     // Caps the side-chain input count (an interface that carries fewer).
     void LimitSideChainInputs(int maxInputs);
 
-    // ---- Processing dispatch: once per host block, mutex held, in this order ----
+    // ---- Processing dispatch --------------------------------------------
+    // IEffectDriver calls these in the lifecycle's order; host adapters, tools
+    // and tests drive the plug-in through the driver. Per block, mutex held:
     // Cuts the channel lists to what the host announces; they never grow back.
     void ApplyHostChannelCounts(int inputs, int outputs, int sideChain);
     // Ranges are clipped to the lists. An unconnected channel's slot points at its scratch.
     void MarkInputsConnected(int first, int count, bool connected);
     void MarkOutputsConnected(int first, int count, bool connected);
     // hostInputs holds one buffer per connected channel of the range, in order;
-    // a null buffer reads as silence.
+    // a null buffer reads as silence, and so does a NaN or infinite sample, so
+    // one bad sample cannot poison the engine's history.
     void BindInputs(int first, int count, const float* const* hostInputs, int frames);
     void BindInputs(int first, int count, const double* const* hostInputs, int frames);
     void BindOutputs(int first, int count, float* const* hostOutputs);
     void BindOutputs(int first, int count, double* const* hostOutputs);
-    // ProcessBlock, then the connected outputs back to the host's buffers.
+    // The bypass state for the blocks that follow. crossfade false: takes
+    // effect at once (the first block after a prepare); true: the output moves
+    // between processed and bypassed over kBypassFadeFrames.
+    void SetBypassed(bool bypassed, bool crossfade);
+    bool Bypassed() const { return mBypassed; }
+    // The inputs through the bypass delay (every block, bypassed or not, so the
+    // line always holds the latest input), ProcessBlock (also while bypassed: the
+    // engine stays current, so leaving bypass never replays old audio), the
+    // bypass crossfade, then the connected outputs back to the host's buffers.
     // Frames beyond BlockSize() are not processed: the host receives silence there.
     void RunProcessBlock(int frames);
-    // The bypass path: the inputs through the bypass delay (or straight when the
-    // latency is 0), then to the host's buffers.
-    void PassThroughBlock(int frames);
-    // Host adapters call this once during construction, after marking the channels
+    // Once, during the driver's construction, after marking the channels
     // connected: a delay of LatencyFrames() over the channel lists, when there are inputs.
     void CreateBypassDelay();
+    // Length of the bypass crossfade: 21 ms at 48 kHz.
+    static constexpr int kBypassFadeFrames = 1024;
 
     // ---- Parameter flow ----------------------------------------------------
     // The editor's change: under the mutex, set, SendHostEdit, ParameterChanged.
@@ -169,6 +179,8 @@ public:
     HostKind HostType() const { return mHost; }
     int HostVersion() const { return mHostVersion; }
     ApiKind ApiType() const { return mApi; }
+    // The adapter's interface, recorded by the driver. Main thread.
+    void SetApiKind(ApiKind api) { mApi = api; }
     // Implemented by the adapter: fills what the host supplies, returns true.
     // Default: asks the transport source when one is set, else leaves the presets
     // and returns true.
@@ -192,6 +204,8 @@ private:
     void BindInputsFrom(int first, int count, const Sample* const* hostInputs, int frames);
     void BindOutputsTo(int first, int count, float* const* floatOutputs, double* const* doubleOutputs);
     void ConvertOutputs(int frames);
+    void DelayInputs(int frames);
+    void MixBypass(int frames);
     int FramesInScratch(int frames) const;
 
     // First member, so destroyed last: the editor, deleted before it, may still take it.
@@ -211,6 +225,8 @@ private:
     int mBlockSize = 0;
     int mLatency;
     std::unique_ptr<BypassDelay> mBypassDelay;
+    bool mBypassed = false;
+    int mBypassFade = 0;  // 0 processed .. kBypassFadeFrames bypassed
     int mSideChainInputs = 0;
     std::unique_ptr<IEditorView> mEditor;
     std::vector<IParam> mParams;
@@ -218,6 +234,7 @@ private:
     // Sized at construction and never resized: the records point into them.
     std::vector<double*> mInputSlots;
     std::vector<double*> mOutputSlots;
+    std::vector<double*> mDelayedSlots;  // each output channel's delayed input
     std::vector<std::string> mInputBusLabels;
     std::vector<std::string> mOutputBusLabels;
     // Records beyond mNumInputs / mNumOutputs were cut by the host and are kept

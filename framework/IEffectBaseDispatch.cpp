@@ -4,6 +4,7 @@
 #include "framework/IEffectBase.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -95,7 +96,10 @@ void IEffectBase::BindInputsFrom(int first, int count, const Sample* const* host
         const Sample* src = hostInputs ? hostInputs[next++] : nullptr;
         double* dst = channel.scratch.data();
         for (int t = 0; t < n; ++t)
-            dst[t] = src ? static_cast<double>(src[t]) : 0.0;
+        {
+            const double x = src ? static_cast<double>(src[t]) : 0.0;
+            dst[t] = std::isfinite(x) ? x : 0.0;
+        }
         *channel.slot = ScratchOrNull(channel.scratch);
     }
 }
@@ -165,33 +169,78 @@ void IEffectBase::ConvertOutputs(int frames)
     }
 }
 
-void IEffectBase::RunProcessBlock(int frames)
+void IEffectBase::SetBypassed(bool bypassed, bool crossfade)
 {
-    ProcessBlock(mInputSlots.data(), mOutputSlots.data(), std::min(frames, mBlockSize));
-    ConvertOutputs(frames);
+    mBypassed = bypassed;
+    if (!crossfade)
+        mBypassFade = bypassed ? kBypassFadeFrames : 0;
 }
 
-void IEffectBase::PassThroughBlock(int frames)
+// Each output channel's delayed input: through the bypass delay, or straight
+// when the latency is 0 (input channel 0 for an output beyond the inputs).
+void IEffectBase::DelayInputs(int frames)
 {
-    const int n = FramesInScratch(frames);
     if (mLatency != 0 && mBypassDelay && mBypassDelay->Length() > 0)
     {
-        mBypassDelay->Process(mInputSlots.data(), mOutputSlots.data(), n);
+        mBypassDelay->Process(mInputSlots.data(), mDelayedSlots.data(), frames);
+        return;
     }
-    else
+    if (!mBypassed && mBypassFade == 0)
+        return;  // nothing will read them
+    for (int i = 0; i < mNumOutputs; ++i)
     {
-        for (int i = 0; i < mNumOutputs; ++i)
+        double* out = mDelayedSlots[static_cast<size_t>(i)];
+        if (!out)
+            continue;
+        const double* in = mNumInputs == 0 ? nullptr : mInputSlots[static_cast<size_t>(i < mNumInputs ? i : 0)];
+        if (in)
+            std::memcpy(out, in, sizeof(double) * static_cast<size_t>(frames));
+        else
+            std::fill(out, out + frames, 0.0);
+    }
+}
+
+// Moves each connected output from what the engine wrote towards the delayed
+// input (or back), one fade step per frame; at either end it is exactly one of them.
+void IEffectBase::MixBypass(int frames)
+{
+    const int target = mBypassed ? kBypassFadeFrames : 0;
+    if (mBypassFade == 0 && target == 0)
+        return;
+    const int begin = mBypassFade;
+    for (int i = 0; i < mNumOutputs; ++i)
+    {
+        OutputChannel& channel = mOutputChannels[static_cast<size_t>(i)];
+        const double* delayed = mDelayedSlots[static_cast<size_t>(i)];
+        if (!channel.connected || !delayed)
+            continue;
+        double* out = *channel.slot;
+        if (!out)
         {
-            double* out = mOutputSlots[static_cast<size_t>(i)];
-            if (!out)
-                continue;
-            const double* in = mNumInputs == 0 ? nullptr : mInputSlots[static_cast<size_t>(i < mNumInputs ? i : 0)];
-            if (in)
-                std::memcpy(out, in, sizeof(double) * static_cast<size_t>(n));
-            else
-                std::fill(out, out + n, 0.0);
+            // The engine left the channel silent.
+            out = channel.scratch.data();
+            std::fill(out, out + frames, 0.0);
+            *channel.slot = out;
+        }
+        int fade = begin;
+        for (int t = 0; t < frames; ++t)
+        {
+            fade += fade < target ? 1 : fade > target ? -1 : 0;
+            if (fade == kBypassFadeFrames)
+                out[t] = delayed[t];
+            else if (fade > 0)
+                out[t] += (delayed[t] - out[t]) * (static_cast<double>(fade) / kBypassFadeFrames);
         }
     }
+    mBypassFade = begin < target ? std::min(target, begin + frames) : std::max(target, begin - frames);
+}
+
+void IEffectBase::RunProcessBlock(int frames)
+{
+    const int n = FramesInScratch(frames);
+    DelayInputs(n);
+    ProcessBlock(mInputSlots.data(), mOutputSlots.data(), std::min(frames, mBlockSize));
+    MixBypass(n);
     ConvertOutputs(frames);
 }
 

@@ -12,4 +12,7 @@ public:
     // Fills what the host supplies, leaving the other fields as they are;
     // returns false when the host has nothing to say.
     virtual bool FillTransport(TransportInfo& info) = 0;
+    // The driver has run `frames` frames at sampleRate: a source that keeps its
+    // own position moves it on. Default: nothing.
+    virtual void Advance(int frames, double sampleRate);
 };

@@ -1,5 +1,5 @@
-// Cost of one plug-in instance per host block, through the base's dispatch as
-// a host drives it: how many instances one core runs in real time.
+// Cost of one plug-in instance per host block, through the driver as a host
+// drives it: how many instances one core runs in real time.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,6 +8,7 @@
 
 #include "engine/plugin/CreateCirrane.h"
 #include "framework/IEffectBase.h"
+#include "framework/IEffectDriver.h"
 #include "framework/ITransportSource.h"
 #include "tests/support/Signals.h"
 
@@ -33,13 +34,9 @@ void BM_InstanceBlock(benchmark::State& state)
     platform.resourceSearchPath = CIRRANE_RESOURCE_DIR;
     std::unique_ptr<IEffectBase> plug = CreateCirrane(platform);
     Playing transport;
-    plug->SetTransportSource(&transport);
-    plug->MarkInputsConnected(0, plug->NInChannels(), true);
-    plug->MarkOutputsConnected(0, plug->NOutChannels(), true);
-    plug->CreateBypassDelay();
-    plug->ChangeBlockSize(frames);
-    plug->ChangeSampleRate(rate);
-    plug->PrepareProcessing();
+    IEffectDriver driver(*plug, ApiKind::kStandalone);
+    driver.SetTransport(&transport);
+    driver.Prepare(rate, frames, 1, 2);
 
     const std::vector<double> noise = WhiteNoise(frames, 1, 0.3);
     std::vector<float> in(noise.begin(), noise.end()), left(frames), right(frames);
@@ -53,14 +50,9 @@ void BM_InstanceBlock(benchmark::State& state)
             azimuth = std::fmod(azimuth + 360.0 * frames / (rate * 10.0) + 180.0, 360.0) - 180.0;
             plug->SetParameterFromHost(0, plug->ParamAt(0)->ToNormalized(azimuth));
         }
-        std::lock_guard lock(plug->Mutex());
-        plug->ApplyHostChannelCounts(1, 2, 0);
-        plug->BindInputs(0, 1, inputs, frames);
-        plug->BindOutputs(0, 2, outputs);
-        plug->RunProcessBlock(frames);
+        driver.Process(inputs, outputs, frames, false);
         benchmark::DoNotOptimize(left.data());
     }
-    plug->SetTransportSource(nullptr);
     // Seconds of audio per second of one core: how many instances it keeps up with in real time.
     state.counters["instances_per_core"] =
         benchmark::Counter(static_cast<double>(frames) / rate, benchmark::Counter::kIsIterationInvariantRate);

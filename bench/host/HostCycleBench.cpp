@@ -36,9 +36,12 @@ struct Options
     double seconds = 10.0;  // audio per measurement
     int repeat = 3;
     bool paced = false;   // wait for each cycle's start as a host's audio thread does
+    bool spin = false;    // paced, but busy-waiting: the core never idles between cycles
+    int evictKiB = 0;     // memory written between cycles, as other work of the host would
     bool search = false;  // also find the largest N that fits
     bool memory = false;
     int memoryInstances = 16;
+    std::string trace;  // file for every cycle's time, one line each: frames N repetition cycle µs
 };
 
 [[noreturn]] void Usage(const char* message)
@@ -46,7 +49,7 @@ struct Options
     std::fprintf(stderr, "bench_host_cycles: %s\n", message);
     std::fprintf(stderr,
                  "usage: bench_host_cycles [--instances 1,8,16,64] [--frames 64,256,1024] [--seconds S] [--repeat R]\n"
-                 "                         [--paced] [--search] [--bundle DIR] [--uri URI]\n"
+                 "                         [--paced | --spin] [--evict KiB] [--search] [--trace FILE] [--bundle DIR] [--uri URI]\n"
                  "       bench_host_cycles --memory [--instances N] [--bundle DIR] [--uri URI]\n");
     std::exit(2);
 }
@@ -104,10 +107,20 @@ Options Parse(int argc, char** argv)
         }
         else if (a == "--paced")
             o.paced = true;
+        else if (a == "--spin")
+            o.paced = o.spin = true;
+        else if (a == "--evict")
+        {
+            o.evictKiB = std::atoi(value());
+            if (o.evictKiB < 0 || o.evictKiB > 1 << 20)
+                Usage("--evict takes KiB from 0 to 1048576");
+        }
         else if (a == "--search")
             o.search = true;
         else if (a == "--memory")
             o.memory = true;
+        else if (a == "--trace")
+            o.trace = value();
         else if (a == "--bundle")
             o.bundle = value();
         else if (a == "--uri")
@@ -144,8 +157,16 @@ struct Run
 
 // One measurement: N fresh instances, activated together, then every cycle
 // each instance's azimuth moves on and each runs once.
-Run Measure(Lv2BenchHost& host, int count, int frames, double seconds, bool paced)
+struct Pacing
 {
+    bool paced = false, spin = false;
+    int evictKiB = 0;
+};
+
+Run Measure(Lv2BenchHost& host, int count, int frames, double seconds, const Pacing& pacing)
+{
+    const bool paced = pacing.paced, spin = pacing.spin;
+    std::vector<uint64_t> evict(static_cast<size_t>(pacing.evictKiB) * 1024 / sizeof(uint64_t));
     std::vector<std::unique_ptr<Lv2BenchHost::Instance>> plugs;
     std::vector<float*> azimuth;
     for (int i = 0; i < count; ++i)
@@ -167,9 +188,21 @@ Run Measure(Lv2BenchHost& host, int count, int frames, double seconds, bool pace
         if (paced)
         {
             next += period;
-            timespec t{static_cast<time_t>(next), static_cast<long>((next - std::floor(next)) * 1e9)};
-            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr);
+            if (spin)
+            {
+                while (NowSeconds() < next)
+                {
+                }
+            }
+            else
+            {
+                timespec t{static_cast<time_t>(next), static_cast<long>((next - std::floor(next)) * 1e9)};
+                clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr);
+            }
         }
+        // Untimed: other work of the host pushes the instances' data out of the core's caches.
+        for (size_t k = 0; k < evict.size(); k += 8)
+            evict[k] += static_cast<uint64_t>(c);
         for (int i = 0; i < count; ++i)
             *azimuth[static_cast<size_t>(i)] =
                 static_cast<float>(std::remainder(c * step + 360.0 * i / count, 360.0));
@@ -256,11 +289,11 @@ void PrintRow(const Row& r)
 // most 0.1 % of cycles late (byLate). Bisects on N, one measurement each.
 constexpr int kSearchLimit = 256;
 
-int LargestFitting(Lv2BenchHost& host, int frames, double seconds, bool paced, bool byLate)
+int LargestFitting(Lv2BenchHost& host, int frames, double seconds, const Pacing& pacing, bool byLate)
 {
     const double deadline = frames / kRate;
     auto fits = [&](int n) {
-        const Row r = Summarise(frames, n, {Measure(host, n, frames, seconds, paced)});
+        const Row r = Summarise(frames, n, {Measure(host, n, frames, seconds, pacing)});
         return byLate ? r.late <= 0.001 : r.p99 <= deadline;
     };
     int lo = 0, hi = 1;
@@ -341,24 +374,36 @@ int main(int argc, char** argv)
             MeasureMemory(host, o.memoryInstances);
             return 0;
         }
-        std::printf("%s at 48 kHz, %g s of audio per measurement, %d repetitions, %s cycles, source moving\n\n",
-                    o.uri.c_str(), o.seconds, o.repeat, o.paced ? "paced" : "back-to-back");
+        const Pacing pacing{o.paced, o.spin, o.evictKiB};
+        std::printf("%s at 48 kHz, %g s of audio per measurement, %d repetitions, %s cycles, %d KiB written between "
+                    "cycles, source moving\n\n",
+                    o.uri.c_str(), o.seconds, o.repeat, o.spin ? "paced (spinning)" : o.paced ? "paced" : "back-to-back",
+                    o.evictKiB);
         PrintHeader();
+        std::FILE* trace = o.trace.empty() ? nullptr : std::fopen(o.trace.c_str(), "w");
+        if (!o.trace.empty() && trace == nullptr)
+            throw std::runtime_error("cannot write " + o.trace);
         for (int frames : o.frames)
             for (int count : o.instances)
             {
                 std::vector<Run> reps;
                 for (int k = 0; k < o.repeat; ++k)
-                    reps.push_back(Measure(host, count, frames, o.seconds, o.paced));
+                {
+                    reps.push_back(Measure(host, count, frames, o.seconds, pacing));
+                    for (size_t c = 0; trace != nullptr && c < reps.back().cycles.size(); ++c)
+                        std::fprintf(trace, "%d %d %d %zu %.2f\n", frames, count, k, c, reps.back().cycles[c] * 1e6);
+                }
                 PrintRow(Summarise(frames, count, reps));
             }
+        if (trace != nullptr)
+            std::fclose(trace);
         if (o.search)
         {
             std::printf("\n| frames | largest N with p99 ≤ deadline | largest N with ≤ 0.1 %% late |\n|---|---|---|\n");
             for (int frames : o.frames)
             {
-                const int byP99 = LargestFitting(host, frames, o.seconds, o.paced, false);
-                const int byLate = LargestFitting(host, frames, o.seconds, o.paced, true);
+                const int byP99 = LargestFitting(host, frames, o.seconds, pacing, false);
+                const int byLate = LargestFitting(host, frames, o.seconds, pacing, true);
                 std::printf("| %d | %d | %d |\n", frames, byP99, byLate);
                 std::fflush(stdout);
             }

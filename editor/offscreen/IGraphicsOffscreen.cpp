@@ -104,5 +104,5 @@ bool IGraphicsOffscreen::IsWindowOpen()
 bool IGraphicsOffscreen::OpenDocument(const std::string& path)
 {
     mOpenedDocuments.push_back(path);
-    return true;
+    return mDocumentOpener ? mDocumentOpener(path) : true;
 }

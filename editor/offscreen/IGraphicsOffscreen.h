@@ -4,6 +4,7 @@
 #include "editor/IPopupMenu.h"
 #include "editor/ShippedFiles.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,9 @@ public:
     // The item the next popup "chooses"; -1 closes it without a choice.
     void SetPopupChoice(int item) { mPopupChoice = item; }
     const std::vector<std::string>& OpenedDocuments() const { return mOpenedDocuments; }
+    // Also hands each open-document request to this operation (for instance
+    // OpenDocumentWithDesktop); none by default.
+    void SetDocumentOpener(std::function<bool(const std::string&)> opener) { mDocumentOpener = std::move(opener); }
     int ScreenUpdates() const { return mScreenUpdates; }
 
 private:
@@ -75,4 +79,5 @@ private:
     std::vector<PopupRequest> mPopups;
     int mPopupChoice = -1;
     std::vector<std::string> mOpenedDocuments;
+    std::function<bool(const std::string&)> mDocumentOpener;
 };

@@ -12,10 +12,10 @@ void HannWindow(int n, SampleBuf& w)
 {
     if (n <= 0)
     {
-        w.Resize(0);
+        w.Resize(0, false);
         return;
     }
-    double* p = w.Resize(n);
+    double* p = w.Resize(n, false);
     if (w.Size() != n)
         return;
     for (int i = 0; i < n; ++i)

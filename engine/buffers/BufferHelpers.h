@@ -11,6 +11,7 @@ inline constexpr double kSilenceThreshold = 1e-16;
 // Free DSP helpers of the engine. None keeps state; counts are in samples or bins.
 
 // w[i] = 0.5 (1 - cos(2 pi i / (n - 1))); n <= 0 gives an empty window.
+// Within w's storage it allocates nothing.
 void HannWindow(int n, SampleBuf& w);
 double SumSamples(const SampleBuf& b);
 bool IsSilent(const SampleBuf& b);

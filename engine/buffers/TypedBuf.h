@@ -27,6 +27,14 @@ public:
         return static_cast<T*>(mBuf.Resize(Bytes(n), allowShrink));
     }
 
+    // Room for n elements without changing the size or the contents.
+    void Reserve(int n)
+    {
+        const int old = Size();
+        if (n > old && mBuf.Resize(Bytes(n), false))
+            mBuf.Resize(Bytes(old), false);
+    }
+
     // Grows by n elements copied from src (zeros when src is null); returns the
     // first new element, or null when nothing was appended.
     T* Append(const T* src, int n)

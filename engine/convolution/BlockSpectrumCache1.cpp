@@ -1,89 +1,63 @@
 #include "engine/convolution/BlockSpectrumCache1.h"
 
-#include <atomic>
+#include <cassert>
 #include <cstring>
 
-#include "engine/buffers/BufferHelpers.h"
 #include "engine/convolution/FftPlans1.h"
 #include "engine/convolution/VectorKernels.h"
 
-namespace
+BlockSpectrumCache1::BlockSpectrumCache1(int blockLength) : mN(blockLength)
 {
-// Enough for the current and the previous block of a few instances sharing one host thread.
-constexpr int kEntries = 8;
-
-std::atomic<uint64_t> gNextId{1};
-
-struct Entry
-{
-    SampleBuf padded;  // the block, then as many zeros: the transform's input
-    ComplexBuf spectrum;
-    int length = 0;
-    bool silent = true;
-    uint64_t id = 0;
-    uint64_t lastUse = 0;
-};
-
-struct ThreadCache
-{
-    Entry entries[kEntries];
-    uint64_t clock = 0;
-};
-
-thread_local ThreadCache tCache;
-
-bool Fill(Entry& e, const double* x, int n)
-{
-    e.id = 0;  // unusable until filled, should storage fail
-    if (e.length != n)
+    assert(FftPlans1::IsSupportedLength(2 * blockLength));
+    FftPlans1::PrepareReal(2 * mN);
+    for (Entry& e : mEntries)
     {
-        e.length = 0;
-        e.padded.Resize(2 * n, false);
-        e.spectrum.Resize(n + 1, false);
-        if (e.padded.Size() != 2 * n || e.spectrum.Size() != n + 1)
-            return false;
-        ClearSamples(e.padded.Data() + n, n);  // stays zero while the length stays
-        e.length = n;
+        e.samples.Resize(mN, false);
+        e.spectrum.Resize(mN + 1, false);
     }
-    std::memcpy(e.padded.Data(), x, sizeof(double) * static_cast<size_t>(n));
-    e.silent = IsSilentBlock(x, n);
-    if (!e.silent)
-        FftPlans1::RealForward(e.padded.Data(), e.spectrum.Data(), 2 * n);
-    e.id = gNextId.fetch_add(1, std::memory_order_relaxed);
-    return true;
+    mPadded.Resize(2 * mN, false);
+    ClearSamples(mPadded);  // the second half stays zero
 }
 
-BlockSpectrumCache1::Block Use(ThreadCache& cache, Entry& e)
+BlockSpectrumCache1::Block BlockSpectrumCache1::Use(Entry& e)
 {
-    e.lastUse = ++cache.clock;
+    e.lastUse = ++mClock;
     return {e.silent ? nullptr : e.spectrum.Data(), e.silent, e.id};
 }
-}
 
-BlockSpectrumCache1::Block BlockSpectrumCache1::Find(const double* x, int n)
+BlockSpectrumCache1::Block BlockSpectrumCache1::Find(const double* x)
 {
-    ThreadCache& cache = tCache;
-    Entry* oldest = &cache.entries[0];
-    for (Entry& e : cache.entries)
+    const size_t bytes = sizeof(double) * static_cast<size_t>(mN);
+    Entry* oldest = &mEntries[0];
+    for (Entry& e : mEntries)
     {
-        if (e.id != 0 && e.length == n &&
-            std::memcmp(e.padded.Data(), x, sizeof(double) * static_cast<size_t>(n)) == 0)
-            return Use(cache, e);
+        if (e.id != 0 && std::memcmp(e.samples.Data(), x, bytes) == 0)
+            return Use(e);
         if (e.lastUse < oldest->lastUse)
             oldest = &e;
     }
-    if (!Fill(*oldest, x, n))
-        return {};
-    return Use(cache, *oldest);
+    Entry& e = *oldest;
+    if (e.samples.Size() != mN || e.spectrum.Size() != mN + 1 || mPadded.Size() != 2 * mN)
+        return {};  // storage failed at construction
+    std::memcpy(e.samples.Data(), x, bytes);
+    e.silent = IsSilentBlock(x, mN);
+    if (!e.silent)
+    {
+        std::memcpy(mPadded.Data(), x, bytes);
+        FftPlans1::RealForward(mPadded.Data(), e.spectrum.Data(), 2 * mN);
+    }
+    e.id = mNextId++;
+    return Use(e);
 }
 
 bool BlockSpectrumCache1::Recall(uint64_t id, Block& block)
 {
-    ThreadCache& cache = tCache;
-    for (Entry& e : cache.entries)
-        if (id != 0 && e.id == id)
+    if (id == 0)
+        return false;
+    for (Entry& e : mEntries)
+        if (e.id == id)
         {
-            block = Use(cache, e);
+            block = Use(e);
             return true;
         }
     return false;

@@ -23,4 +23,11 @@ public:
     // signal yet, and the output (if any) holds zeros.
     virtual bool Process(const double* input, double* output, int nFrames) = 0;
     virtual void SetBufferSize(int bufferSize) = 0;
+    // Main thread, may allocate: room for calls of up to maxFrames samples and
+    // responses of up to maxResponseLength. Default: nothing.
+    virtual void Reserve(int maxFrames, int maxResponseLength)
+    {
+        (void)maxFrames;
+        (void)maxResponseLength;
+    }
 };

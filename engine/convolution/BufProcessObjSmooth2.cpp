@@ -28,10 +28,22 @@ void BufProcessObjSmooth2::EnterIdle()
     mResponseChanged = false;
 }
 
+void BufProcessObjSmooth2::Reserve(int maxFrames, int maxResponseLength)
+{
+    mCurrent->Reserve(maxFrames, maxResponseLength);
+    mNext->Reserve(maxFrames, maxResponseLength);
+    mCurrentOut.Reserve(maxFrames);
+    mNextOut.Reserve(maxFrames);
+    if (!mPendingResponse)
+        mPendingResponse = new TypedBuf<double>();
+    mPendingResponse->Reserve(maxResponseLength);
+}
+
 void BufProcessObjSmooth2::Reset()
 {
     mCurrent->Reset();
     mNext->Reset();
+    mHeardWithResponse = false;
     EnterIdle();
 }
 
@@ -42,6 +54,7 @@ void BufProcessObjSmooth2::Reset(int bufferSize)
     mNext->SetBufferSize(bufferSize);
     mCurrent->Reset();
     mNext->Reset();
+    mHeardWithResponse = false;
     EnterIdle();
 }
 
@@ -68,6 +81,18 @@ void BufProcessObjSmooth2::SetResponseCopy(const TypedBuf<double>& response)
 bool BufProcessObjSmooth2::Process(const double* input, double* output, int nFrames)
 {
     const int n = std::max(nFrames, 0);
+    if (mResponseChanged && !mHeardWithResponse && !mInTransition)
+    {
+        // Nothing convolved has been heard, so there is nothing to fade from:
+        // the response goes straight to the heard processor, and the standby
+        // one keeps in step with the signal for the first transition.
+        mCurrent->SetResponse(mPendingResponse);
+        mResponseChanged = false;
+        mHeardWithResponse = true;
+        const bool ok = mCurrent->Process(input, output, n);
+        mNext->Process(input, nullptr, n);
+        return ok;
+    }
     if (mResponseChanged && mStep == 0)
     {
         mInTransition = true;

@@ -6,8 +6,9 @@
 // Crossfading processor pair: one processor is heard; a response handed in
 // goes to the standby one, which warms up in parallel on the same signal
 // until its overlap tail is full, then one block crossfades from the old
-// output to the new and the two swap roles. Owns both processors. Audio
-// thread, with the plug-in's mutex held.
+// output to the new and the two swap roles. The first response after a
+// reset has nothing heard to fade from: it goes straight to the heard
+// processor. Owns both processors. Audio thread, with the plug-in's mutex held.
 class BufProcessObjSmooth2
 {
 public:
@@ -17,6 +18,9 @@ public:
     BufProcessObjSmooth2(const BufProcessObjSmooth2&) = delete;
     BufProcessObjSmooth2& operator=(const BufProcessObjSmooth2&) = delete;
 
+    // Main thread, may allocate: room in both processors and in the pair for
+    // calls of up to maxFrames and responses of up to maxResponseLength.
+    void Reserve(int maxFrames, int maxResponseLength);
     // Resets both processors and goes idle; a pending response is dropped.
     void Reset();
     // Sets the warm-up reference length, passes it to both processors, resets them, goes idle.
@@ -36,6 +40,7 @@ public:
     BufProcessObj2* Current() const { return mCurrent; }
     BufProcessObj2* Next() const { return mNext; }
     bool InTransition() const { return mInTransition; }
+    bool HeardWithResponse() const { return mHeardWithResponse; }
     bool ResponseChanged() const { return mResponseChanged; }
     int Step() const { return mStep; }
     double FadePos() const { return mFadePos; }
@@ -53,4 +58,5 @@ private:
     bool mResponseChanged = false;
     bool mInTransition = false;
     int mStep = 0;
+    bool mHeardWithResponse = false;  // since the last reset
 };

@@ -21,6 +21,14 @@ void CirraneConvolver::SetResponse(const TypedBuf<double>* response)
 
 TypedBuf<double>* CirraneConvolver::GetResponse() { return mResponse.get(); }
 
+void CirraneConvolver::Reserve(int maxFrames, int maxResponseLength)
+{
+    if (!mResponse)
+        mResponse = std::make_unique<TypedBuf<double>>();
+    mResponse->Reserve(maxResponseLength);
+    FftConvolver6::Reserve(maxFrames, maxResponseLength);
+}
+
 bool CirraneConvolver::Process(const double* input, double* output, int nFrames)
 {
     return FftConvolver6::Process(input, output, nFrames);

@@ -23,6 +23,7 @@ public:
     // so responses of one length cost no allocation after the first.
     void SetResponse(const TypedBuf<double>* response) override;
     TypedBuf<double>* GetResponse() override;
+    void Reserve(int maxFrames, int maxResponseLength) override;
     bool Process(const double* input, double* output, int nFrames) override;
 
 private:

@@ -28,6 +28,40 @@ FftConvolver6::~FftConvolver6() = default;
 
 void FftConvolver6::InitFft() { FftPlans1::Init(); }
 
+void FftConvolver6::Reserve(int maxFrames, int maxResponseLength)
+{
+    const int n = mBufferSize;
+    const int frames = std::max(maxFrames, 1);
+    const int padded = NextPow2(std::max(maxResponseLength, 1));
+    // Input: up to one consumed block kept, less than a block waiting, one call.
+    mInput.Reserve(std::max(8 * n, 3 * n + frames));
+    // Output queue: what a call convolves beyond what it delivers.
+    mOutput.Reserve(2 * n + 2 * frames);
+    if (mPartitioned)
+    {
+        mPartitioned->Reserve(maxResponseLength);
+        return;
+    }
+    const int transform = std::max(2 * n, (mZeroPad ? 2 : 1) * padded);
+    // Process appends a whole `needed` whenever it holds less than that.
+    mOverlap.Reserve(4 * std::max({n, frames, transform}));
+    mPadded.Reserve(transform);
+    mWork.Reserve(transform);
+    mSpectrum.Reserve(transform);
+    mResponseSpectrum.Reserve(transform);
+    if (mNormalizeResponse)
+    {
+        mMagnitudes.Reserve(transform);
+        mPhases.Reserve(transform);
+    }
+}
+
+void FftConvolver6::ShareBlockSpectra(BlockSpectrumCache1& cache)
+{
+    if (mPartitioned)
+        mPartitioned->ShareBlockSpectra(cache);
+}
+
 bool FftConvolver6::PartitionedApplies() const
 {
     return mNormalize && mZeroPad && !mNormalizeResponse && mBufferSize >= 2 &&

@@ -4,6 +4,7 @@
 
 #include "engine/buffers/BufferHelpers.h"
 
+class BlockSpectrumCache1;
 class PartitionedConvolver1;
 
 // FFT block convolver: input is gathered into blocks of N samples, each block
@@ -31,6 +32,15 @@ public:
     // Extends the buffer with zeros to NextPow2 of its length; existing samples stay.
     static void PadToPowerOfTwo(SampleBuf& buffer);
 
+    // Main thread, may allocate: room for calls of up to maxFrames samples and
+    // responses of up to maxResponseLength, so that Process and SetResponse
+    // within those allocate nothing.
+    void Reserve(int maxFrames, int maxResponseLength);
+    // Main thread: the partitioned algorithm takes its block spectra from
+    // `cache` (kept alive by the caller), shared with other convolvers of the
+    // same block length that see the same signal.
+    void ShareBlockSpectra(BlockSpectrumCache1& cache);
+
     // Forgets signal and response.
     void Reset();
     // Forgets the signal and restarts the N samples of leading silence; the response stays.
@@ -49,7 +59,8 @@ public:
     int Latency() const { return mLatency; }
 
     // Selects the block-transform algorithm even where the partitioned one
-    // applies (reference and benchmarks). Resets the convolver.
+    // applies (reference and benchmarks). Resets the convolver; main thread,
+    // before Reserve.
     void UseBlockTransform(bool blockTransform);
     bool IsPartitioned() const { return mPartitioned != nullptr; }
 

@@ -2,6 +2,7 @@
 
 #include <fftw3.h>
 
+#include <atomic>
 #include <cassert>
 #include <mutex>
 
@@ -30,6 +31,7 @@ struct Slot
 };
 
 Slot gSlots[kKinds][kLengthCount][2];
+std::atomic<long> gPlansMade{0};
 std::once_flag gPlannerOnce;
 
 int LengthIndex(int n)
@@ -52,6 +54,7 @@ fftw_plan MakePlan(Kind kind, int n, bool aligned)
     fftw_complex* bins = fftw_alloc_complex(static_cast<size_t>(n));
     fftw_complex* other = fftw_alloc_complex(static_cast<size_t>(n));
     fftw_plan plan = nullptr;
+    gPlansMade.fetch_add(1, std::memory_order_relaxed);
     switch (kind)
     {
     case kForward: plan = fftw_plan_dft_1d(n, bins, other, FFTW_FORWARD, flags); break;
@@ -94,6 +97,8 @@ void FftPlans1::PrepareReal(int n)
     Plan(kRealForward, n, true);
     Plan(kRealInverse, n, true);
 }
+
+long FftPlans1::PlansMade() { return gPlansMade.load(std::memory_order_relaxed); }
 
 bool FftPlans1::IsSupportedLength(int n) { return n >= kMinLength && n <= kMaxLength && (n & (n - 1)) == 0; }
 

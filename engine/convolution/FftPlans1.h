@@ -23,6 +23,8 @@ public:
     static void PrepareReal(int n);
 
     static bool IsSupportedLength(int n);
+    // Plans made in this process so far (tests: none on the audio thread).
+    static long PlansMade();
 
     // n bins from `in` to `out` (which must not overlap; `in` is kept). The
     // inverse uses the conjugate exponent and does not divide by n.

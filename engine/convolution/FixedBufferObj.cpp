@@ -10,18 +10,22 @@ constexpr size_t kChannels = 2;
 FixedBufferObj::FixedBufferObj(int bufferSize)
     : mBufferSize(std::max(bufferSize, 1)), mLatencyLeft(mBufferSize), mInBufs(kChannels), mOutBufs(kChannels)
 {
+    // A queue never holds more than two blocks (less than one waiting, plus a
+    // call of at most one): room for that is made here, off the audio path.
+    for (size_t c = 0; c < kChannels; ++c)
+    {
+        mInBufs[c].Reserve(2 * mBufferSize);
+        mOutBufs[c].Reserve(2 * mBufferSize);
+    }
 }
 
 void FixedBufferObj::Reset()
 {
-    // A queue never holds more than two blocks (less than one waiting, plus a
-    // call of at most one): room for that is made here, off the audio path.
     for (size_t c = 0; c < kChannels; ++c)
-        for (SampleBuf* queue : {&mInBufs[c], &mOutBufs[c]})
-        {
-            queue->Resize(2 * mBufferSize, false);
-            queue->Resize(0, false);
-        }
+    {
+        mInBufs[c].Resize(0, false);
+        mOutBufs[c].Resize(0, false);
+    }
     mLatencyLeft = mBufferSize;
 }
 

@@ -6,7 +6,9 @@
 // Fixed-block adapter: gathers host blocks of up to N samples into blocks of
 // exactly N per channel and hands processed blocks back in the host's block
 // length, N samples later. Both queues always hold two channels; a mono
-// input gets a silent second channel. Audio thread, with the plug-in's mutex held.
+// input gets a silent second channel. Constructed on the main thread, which
+// sizes the queues; the rest runs on the audio thread, with the plug-in's
+// mutex held, and allocates nothing for calls of at most N.
 class FixedBufferObj
 {
 public:

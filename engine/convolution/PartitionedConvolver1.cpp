@@ -32,14 +32,40 @@ constexpr double kNegligiblePartition = 1e-15;
 constexpr int kBlocksSeenLimit = 1 << 30;
 }
 
-PartitionedConvolver1::PartitionedConvolver1(int blockLength) : mN(blockLength), mBins(blockLength + 1)
+PartitionedConvolver1::PartitionedConvolver1(int blockLength)
+    : mN(blockLength),
+      mBins(blockLength + 1),
+      mOwnCache(std::make_unique<BlockSpectrumCache1>(blockLength)),
+      mCache(mOwnCache.get())
 {
     // Even N keeps the sign of (-1)^n the same at every block start.
     assert(blockLength >= 2 && FftPlans1::IsSupportedLength(2 * blockLength));
     FftPlans1::PrepareReal(2 * mN);
     mProduct.Resize(mBins);
     mTime.Resize(2 * mN);
+    Reserve(mN);
     ClearResponse();
+}
+
+PartitionedConvolver1::~PartitionedConvolver1() = default;
+
+void PartitionedConvolver1::ShareBlockSpectra(BlockSpectrumCache1& cache)
+{
+    assert(cache.BlockLength() == mN);
+    mCache = &cache;
+    mOwnCache.reset();
+    mPreviousId = 0;  // ids of the old cache mean nothing to the new one
+}
+
+void PartitionedConvolver1::Reserve(int length)
+{
+    const int count = (std::max(length, 1) + mN - 1) / mN;
+    const int literalLength = 2 * std::max(mN, NextPow2(std::max(length, 1)));
+    mPartitions.Reserve(count * mBins);
+    mActive.Reserve(count);
+    mNyquistTerms.Reserve(std::max(literalLength / mN, 2));
+    mHistory.Reserve((count + 1) * mBins);
+    mHistorySilent.Reserve(count + 1);
 }
 
 void PartitionedConvolver1::SetResponse(const double* h, int length)
@@ -131,10 +157,10 @@ const Complex* PartitionedConvolver1::PreviousSpectrum(const double* previous)
     if (mBlocksSeen < 2 || mPreviousSilent)
         return nullptr;
     BlockSpectrumCache1::Block block;
-    if (BlockSpectrumCache1::Recall(mPreviousId, block))
+    if (mCache->Recall(mPreviousId, block))
         return block.spectrum;
     assert(previous);
-    return previous ? BlockSpectrumCache1::Find(previous, mN).spectrum : nullptr;
+    return previous ? mCache->Find(previous).spectrum : nullptr;
 }
 
 void PartitionedConvolver1::ProcessBlock(const double* x, const double* previous, double* out)
@@ -144,7 +170,7 @@ void PartitionedConvolver1::ProcessBlock(const double* x, const double* previous
         ProcessWithoutResponse(x, out);
         return;
     }
-    BlockSpectrumCache1::Block block = BlockSpectrumCache1::Find(x, mN);
+    BlockSpectrumCache1::Block block = mCache->Find(x);
     PushNyquistTerm(block.silent ? 0.0 : block.spectrum[mN].re);
 
     if (mKeepsHistory)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/buffers/BufferHelpers.h"
+#include "engine/convolution/BlockSpectrumCache1.h"
 
 // Uniformly partitioned convolution with 2N-point real transforms. It yields,
 // within rounding, what FftConvolver6 computes with block normalisation and
@@ -13,12 +15,22 @@
 //
 // Cost per block: the block's transform (shared through BlockSpectrumCache1),
 // one product per response partition that is not negligible, and one inverse
-// transform, both skipped when the output is not wanted. Audio thread.
+// transform, both skipped when the output is not wanted. Constructed and
+// reserved on the main thread; the rest runs on the audio thread and, within
+// the reserved response length, allocates nothing.
 class PartitionedConvolver1
 {
 public:
     // blockLength: a power of two from 2 to half the largest transform length.
+    // Main thread, may allocate. Until ShareBlockSpectra, the convolver has a cache of its own.
     explicit PartitionedConvolver1(int blockLength);
+    ~PartitionedConvolver1();
+
+    // Main thread: block spectra come from `cache` (blocks of the same
+    // length), which the caller keeps alive as long as this convolver.
+    void ShareBlockSpectra(BlockSpectrumCache1& cache);
+    // Main thread, may allocate: room for responses of up to `length` samples.
+    void Reserve(int length);
 
     // Installs h[0 .. length) (length > 0) and forgets the block history: the
     // next block is the first one convolved with it. Allocates only when the
@@ -74,4 +86,7 @@ private:
 
     ComplexBuf mProduct;
     SampleBuf mTime;
+
+    std::unique_ptr<BlockSpectrumCache1> mOwnCache;  // null once shared
+    BlockSpectrumCache1* mCache;
 };

@@ -1,5 +1,7 @@
 #include "engine/hrtf/Hrtf.h"
 
+#include <algorithm>
+
 namespace
 {
 bool InGrid(int elevationIndex, int azimuth)
@@ -37,6 +39,7 @@ void HRTF::StoreResponse(const SampleBuf& buffer, int elevationIndex, int azimut
         return;
     const double* first = buffer.Data();
     auto copy = first ? std::make_unique<Response>(first, first + buffer.Size()) : std::make_unique<Response>();
+    mLongest = std::max(mLongest, static_cast<int>(copy->size()));
     mSlots[static_cast<size_t>(SlotIndex(elevationIndex, azimuth, ear))] = std::move(copy);
 }
 

@@ -41,9 +41,16 @@ public:
     // The response of one ear for data elevation E and data azimuth A (degrees),
     // interpolated from the four surrounding slots and placed in `length`
     // samples with its onset at `delay` seconds. False when a neighbour cannot
-    // be found; out is then unusable. Audio thread; allocates nothing once out
-    // holds `length` samples.
+    // be found; out is then unusable. Uses a scratch buffer of its own, which
+    // allocates: for tests and tools.
     bool BuildResponse(SampleBuf& out, int ear, int length, double E, double A, double delay) const;
+    // The same with the caller's scratch for the interpolated grid response.
+    // Audio thread; allocates nothing once out has room for `length` samples
+    // and mix for LongestResponse().
+    bool BuildResponse(SampleBuf& out, SampleBuf& mix, int ear, int length, double E, double A,
+                       double delay) const;
+    // Samples in the longest slot.
+    int LongestResponse() const { return mLongest; }
     // out becomes `length` zeros with response copied in from the sample
     // before its onset (first |x| >= 0.002) onward, moved to `delay` seconds;
     // what does not fit is cut off.
@@ -66,5 +73,6 @@ private:
     // times the 128 samples, which over 10080 slots is 40 MB instead of 10.
     std::vector<std::unique_ptr<Response>> mSlots;  // null: no data
     double mDataSampleRate;
+    int mLongest = 0;
     std::vector<bool> mMeasured;  // [elevation index][azimuth 0..180]
 };

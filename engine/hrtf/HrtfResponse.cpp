@@ -26,6 +26,13 @@ int WrapAzimuth(int a)
 
 bool HRTF::BuildResponse(SampleBuf& out, int ear, int length, double E, double A, double delay) const
 {
+    SampleBuf mix;
+    return BuildResponse(out, mix, ear, length, E, A, delay);
+}
+
+bool HRTF::BuildResponse(SampleBuf& out, SampleBuf& mix, int ear, int length, double E, double A,
+                         double delay) const
+{
     if (!(std::fabs(E) < kAngleLimit) || !(std::fabs(A) < kAngleLimit))
         return false;
 
@@ -70,8 +77,6 @@ bool HRTF::BuildResponse(SampleBuf& out, int ear, int length, double E, double A
         z1 += kHrtfAzimuths;  // the pair straddles 359 and 0
     const double v = foundAzimuth[0] == foundAzimuth[1] ? 0.0 : (A - z0) / (z1 - z0);
 
-    // Audio-thread scratch, kept between blocks so that steady state allocates nothing.
-    thread_local SampleBuf mix;
     mix.Resize(n, false);
     if (mix.Size() != n)
         return false;

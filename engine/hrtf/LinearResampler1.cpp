@@ -1,31 +1,20 @@
 #include "engine/hrtf/LinearResampler1.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace
 {
 // The mode's constants are defined as single-precision values.
 constexpr float kQuality = 0.707f;
 constexpr float kCutoffFactor = 0.693f;
+}
 
-// Where output sample i reads the input: index k and fraction f of the
-// position i·r accumulated in double precision, for as long as k + 1 lies
-// within the input. The engine resamples every response of a stream with the
-// same ratio and lengths, so the table is kept per thread and rebuilt only
-// when those change.
-struct ReadPositions
+// The engine resamples every response of a stream with the same ratio and
+// lengths, so the table is rebuilt only when those change.
+const LinearResampler1::ReadPositions& LinearResampler1::ReadPositionsFor(int inputCount, int maxOutput)
 {
-    double ratio = 0.0;
-    int inputCount = -1;
-    int maxOutput = -1;
-    std::vector<int> index;
-    std::vector<double> fraction;
-};
-
-const ReadPositions& ReadPositionsFor(double ratio, int inputCount, int maxOutput)
-{
-    thread_local ReadPositions table;
+    ReadPositions& table = mPositions;
+    const double ratio = mRatio;
     if (table.ratio == ratio && table.inputCount == inputCount && table.maxOutput == maxOutput)
         return table;
     table.ratio = ratio;
@@ -33,6 +22,8 @@ const ReadPositions& ReadPositionsFor(double ratio, int inputCount, int maxOutpu
     table.maxOutput = maxOutput;
     table.index.clear();
     table.fraction.clear();
+    table.index.reserve(static_cast<size_t>(std::max(maxOutput, 0)));
+    table.fraction.reserve(static_cast<size_t>(std::max(maxOutput, 0)));
     double position = 0.0;
     while (static_cast<int>(table.index.size()) < maxOutput)
     {
@@ -45,7 +36,8 @@ const ReadPositions& ReadPositionsFor(double ratio, int inputCount, int maxOutpu
     }
     return table;
 }
-}
+
+void LinearResampler1::Prepare(int inputCount, int maxOutput) { ReadPositionsFor(inputCount, maxOutput); }
 
 void LinearResampler1::SetRates(double inputRate, double outputRate)
 {
@@ -56,9 +48,7 @@ void LinearResampler1::SetRates(double inputRate, double outputRate)
         mFilter.Design(kCutoffFactor * mRatio, kQuality);
 }
 
-namespace
-{
-void InterpolateAt(const ReadPositions& at, const double* input, double* output)
+void LinearResampler1::InterpolateAt(const ReadPositions& at, const double* input, double* output)
 {
     const size_t written = at.index.size();
     for (size_t i = 0; i < written; ++i)
@@ -67,7 +57,6 @@ void InterpolateAt(const ReadPositions& at, const double* input, double* output)
         const double f = at.fraction[i];
         output[i] = input[k] * (1.0 - f) + input[k + 1] * f;
     }
-}
 }
 
 int LinearResampler1::ProcessPair(const double* inputA, const double* inputB, int inputCount, double* outputA,
@@ -78,7 +67,7 @@ int LinearResampler1::ProcessPair(const double* inputA, const double* inputB, in
         Process(inputA, inputCount, outputA, maxOutput);
         return Process(inputB, inputCount, outputB, maxOutput);
     }
-    const ReadPositions& at = ReadPositionsFor(mRatio, inputCount, maxOutput);
+    const ReadPositions& at = ReadPositionsFor(inputCount, maxOutput);
     const int written = static_cast<int>(at.index.size());
     InterpolateAt(at, inputA, outputA);
     InterpolateAt(at, inputB, outputB);
@@ -94,7 +83,7 @@ int LinearResampler1::ProcessPair(const double* inputA, const double* inputB, in
 int LinearResampler1::Process(const double* input, int inputCount, double* output, int maxOutput)
 {
     mFilter.Reset();
-    const ReadPositions& at = ReadPositionsFor(mRatio, inputCount, maxOutput);
+    const ReadPositions& at = ReadPositionsFor(inputCount, maxOutput);
     const int written = static_cast<int>(at.index.size());
     if (mRatio <= 1.0)
     {

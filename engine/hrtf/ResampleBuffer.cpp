@@ -1,40 +1,63 @@
 #include "engine/hrtf/ResampleBuffer.h"
 
 #include "engine/convolution/FftConvolver6.h"
-#include "engine/hrtf/Resampler2.h"
+
+ResponseResampler1::ResponseResampler1() : mResampler(0.0, 0.0) {}
+
+void ResponseResampler1::Prepare(double fromRate, double toRate, int inputLength, bool padToPowerOfTwo)
+{
+    mFromRate = fromRate;
+    mToRate = toRate;
+    mPad = padToPowerOfTwo;
+    mResampler.SetRates(fromRate, toRate);
+    mResampler.Prepare(inputLength);
+    const int count = fromRate == toRate ? inputLength : mResampler.OutputCount(inputLength);
+    mPreparedLength = padToPowerOfTwo && fromRate != toRate ? NextPow2(count) : count;
+    mFirst.Reserve(mPreparedLength);
+    mSecond.Reserve(mPreparedLength);
+}
+
+void ResponseResampler1::Resample(SampleBuf& buffer)
+{
+    if (buffer.Size() == 0 || mFromRate == mToRate)
+        return;
+    mFirst.Resize(0, false);
+    mResampler.Resample(buffer, mFirst);
+    if (mPad)
+        FftConvolver6::PadToPowerOfTwo(mFirst);
+    buffer.CopyFrom(mFirst);
+}
+
+void ResponseResampler1::ResamplePair(SampleBuf& first, SampleBuf& second)
+{
+    if (first.Size() != second.Size() || first.Size() == 0 || mFromRate == mToRate)
+    {
+        Resample(first);
+        Resample(second);
+        return;
+    }
+    mFirst.Resize(0, false);
+    mSecond.Resize(0, false);
+    mResampler.ResamplePair(first, second, mFirst, mSecond);
+    if (mPad)
+    {
+        FftConvolver6::PadToPowerOfTwo(mFirst);
+        FftConvolver6::PadToPowerOfTwo(mSecond);
+    }
+    first.CopyFrom(mFirst);
+    second.CopyFrom(mSecond);
+}
 
 void ResampleBuffer(SampleBuf& buffer, bool padToPowerOfTwo, double fromRate, double toRate)
 {
-    if (buffer.Size() == 0 || fromRate == toRate)
-        return;
-    // Per-thread scratch, kept between calls so that steady state allocates nothing.
-    thread_local SampleBuf resampled;
-    resampled.Resize(0, false);
-    Resampler2 resampler(fromRate, toRate);
-    resampler.Resample(buffer, resampled);
-    if (padToPowerOfTwo)
-        FftConvolver6::PadToPowerOfTwo(resampled);
-    buffer.CopyFrom(resampled);
+    ResponseResampler1 resampler;
+    resampler.Prepare(fromRate, toRate, buffer.Size(), padToPowerOfTwo);
+    resampler.Resample(buffer);
 }
 
 void ResampleBuffers(SampleBuf& first, SampleBuf& second, bool padToPowerOfTwo, double fromRate, double toRate)
 {
-    if (first.Size() != second.Size() || first.Size() == 0 || fromRate == toRate)
-    {
-        ResampleBuffer(first, padToPowerOfTwo, fromRate, toRate);
-        ResampleBuffer(second, padToPowerOfTwo, fromRate, toRate);
-        return;
-    }
-    thread_local SampleBuf resampledFirst, resampledSecond;
-    resampledFirst.Resize(0, false);
-    resampledSecond.Resize(0, false);
-    Resampler2 resampler(fromRate, toRate);
-    resampler.ResamplePair(first, second, resampledFirst, resampledSecond);
-    if (padToPowerOfTwo)
-    {
-        FftConvolver6::PadToPowerOfTwo(resampledFirst);
-        FftConvolver6::PadToPowerOfTwo(resampledSecond);
-    }
-    first.CopyFrom(resampledFirst);
-    second.CopyFrom(resampledSecond);
+    ResponseResampler1 resampler;
+    resampler.Prepare(fromRate, toRate, first.Size(), padToPowerOfTwo);
+    resampler.ResamplePair(first, second);
 }

@@ -30,6 +30,19 @@ int ResampledCount(int inputCount, double inputRate, double outputRate)
 }
 }
 
+int Resampler2::OutputCount(int inputCount) const
+{
+    if (mInputRate == mOutputRate)
+        return inputCount;
+    return mInputRate == 0.0 ? 0 : ResampledCount(inputCount, mInputRate, mOutputRate);
+}
+
+void Resampler2::Prepare(int inputCount)
+{
+    if (mInputRate != mOutputRate && mInputRate > 0.0 && mOutputRate > 0.0)
+        mKit.Prepare(inputCount, ResampledCount(inputCount, mInputRate, mOutputRate));
+}
+
 void Resampler2::ResamplePair(const SampleBuf& inputA, const SampleBuf& inputB, SampleBuf& outputA,
                               SampleBuf& outputB)
 {
@@ -40,8 +53,8 @@ void Resampler2::ResamplePair(const SampleBuf& inputA, const SampleBuf& inputB, 
         return;
     }
     const int count = ResampledCount(inputA.Size(), mInputRate, mOutputRate);
-    outputA.Resize(count);
-    outputB.Resize(count);
+    outputA.Resize(count, false);
+    outputB.Resize(count, false);
     if (outputA.Size() != count || outputB.Size() != count || count == 0)
         return;
     const int delivered =
@@ -60,7 +73,7 @@ void Resampler2::Resample(const SampleBuf& input, SampleBuf& output)
     if (mInputRate == 0.0)
         return;
     const int count = ResampledCount(input.Size(), mInputRate, mOutputRate);
-    output.Resize(count);
+    output.Resize(count, false);
     if (output.Size() != count || count == 0)
         return;
     const int delivered = mKit.Process(input.Data(), input.Size(), output.Data(), count);

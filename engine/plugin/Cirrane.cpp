@@ -1,17 +1,19 @@
 #include "engine/plugin/Cirrane.h"
 
+#include "CirraneVersion.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <mutex>
 
 #include "engine/buffers/ChannelRouting.h"
+#include "engine/convolution/BlockSpectrumCache1.h"
 #include "engine/convolution/BufProcessObjSmooth2.h"
 #include "engine/convolution/CirraneConvolver.h"
 #include "engine/convolution/FixedBufferObj.h"
 #include "engine/hrtf/Hrtf.h"
-#include "engine/hrtf/HrtfLoader.h"
-#include "engine/hrtf/ResampleBuffer.h"
+#include "engine/hrtf/SharedHrtfSet.h"
 #include "engine/plugin/CirraneParameters.h"
 #include "engine/plugin/CreateCirrane.h"
 #include "engine/plugin/HeadModel.h"
@@ -22,7 +24,7 @@ namespace
 {
 constexpr int kLatencyDirect = Cirrane::kBlockLength;          // the convolvers' block
 constexpr int kLatencyShortBlocks = 2 * Cirrane::kBlockLength;  // plus the short-block adapter
-constexpr int kUnitVersion = 0x50009;
+constexpr int kUnitVersion = kCirraneVendorVersion;
 }
 
 Cirrane::Cirrane(const PlatformContext& platform)
@@ -47,11 +49,15 @@ Cirrane::Cirrane(const PlatformContext& platform)
     else
         mResourceFolder = LocateResourceFolder(platform.resourceSearchPath);
 
-    mHrtf = LoadHrtfSet(mResourceFolder.c_str());
+    mHrtf = AcquireHrtfSet(mResourceFolder);
+    mBlockSpectra = std::make_unique<BlockSpectrumCache1>(kBlockLength);
+    auto makeConvolver = [this] {
+        auto* convolver = new CirraneConvolver(kBlockLength, true, true, false);
+        convolver->ShareBlockSpectra(*mBlockSpectra);
+        return convolver;
+    };
     for (auto& pair : mEarProcessors)
-        pair = std::make_unique<BufProcessObjSmooth2>(new CirraneConvolver(kBlockLength, true, true, false),
-                                                      new CirraneConvolver(kBlockLength, true, true, false),
-                                                      kBlockLength);
+        pair = std::make_unique<BufProcessObjSmooth2>(makeConvolver(), makeConvolver(), kBlockLength);
     mFixedBuffer = std::make_unique<FixedBufferObj>(kBlockLength);
 
     if (editor)
@@ -60,7 +66,12 @@ Cirrane::Cirrane(const PlatformContext& platform)
     LabelChannels();
 }
 
-Cirrane::~Cirrane() = default;
+// The pairs go first: their convolvers use the block spectra.
+Cirrane::~Cirrane()
+{
+    for (auto& pair : mEarProcessors)
+        pair.reset();
+}
 
 void Cirrane::ParameterChanged(int index)
 {
@@ -96,6 +107,7 @@ void Cirrane::PrepareProcessing()
 void Cirrane::RestartProcessing() noexcept
 {
     mRestarter.Arm();
+    mHeardLastBlock = false;
     for (auto& pair : mEarProcessors)
     {
         pair->Reset();
@@ -118,18 +130,23 @@ void Cirrane::ReserveWorkingBuffers()
         while (list->size() < 2)
             list->emplace_back();
         for (SampleBuf& channel : *list)
-            channel.Resize(frames, false);
+            channel.Reserve(frames);
     }
     mSideIns.reserve(1);
-    mMono.Resize(frames, false);
-    const double resampled = kBlockLength * SampleRate() / mHrtf->DataSampleRate();
+    mMono.Reserve(frames);
+    mResampler.Prepare(mHrtf->DataSampleRate(), SampleRate(), kBlockLength, true);
+    const int responseLength = std::max(mResampler.PreparedLength(), kBlockLength);
     for (SampleBuf& response : mResponses)
-        response.Resize(NextPow2(static_cast<int>(std::min(resampled, 1e7)) + 1), false);
+        response.Reserve(responseLength);
+    mMix.Reserve(mHrtf->LongestResponse());
+    for (auto& pair : mEarProcessors)
+        pair->Reserve(frames, responseLength);
+    mRestarter.Reserve(std::max(BlockSize(), 1));
 }
 
 void Cirrane::ResampleResponse(SampleBuf& buffer)
 {
-    ResampleBuffer(buffer, true, mHrtf->DataSampleRate(), SampleRate());
+    mResampler.Resample(buffer);
 }
 
 void Cirrane::RenderEars(int ears, const EarDelays& delays)
@@ -139,10 +156,10 @@ void Cirrane::RenderEars(int ears, const EarDelays& delays)
     // results are those of one after the other.
     bool built[2] = {false, false};
     for (int ear = 0; ear < ears; ++ear)
-        built[ear] = mHrtf->BuildResponse(mResponses[ear], ear, kBlockLength, mSmoothedElevation, delays.dataAzimuth,
+        built[ear] = mHrtf->BuildResponse(mResponses[ear], mMix, ear, kBlockLength, mSmoothedElevation, delays.dataAzimuth,
                                           ear == 0 ? delays.t0 : delays.t1);
     if (built[0] && built[1])
-        ResampleBuffers(mResponses[0], mResponses[1], true, mHrtf->DataSampleRate(), SampleRate());
+        mResampler.ResamplePair(mResponses[0], mResponses[1]);
     else
         for (int ear = 0; ear < ears; ++ear)
             if (built[ear])
@@ -191,7 +208,10 @@ void Cirrane::ProcessPiece(double** inputs, double** outputs, int nFrames)
     if (mIns.empty() || mOuts.empty())
         return;
 
-    if (!TransportPlaying())
+    // The block in which playback stops is processed and faded out, as the
+    // start fades in; silence follows.
+    const bool stopping = !TransportPlaying();
+    if (stopping && !mHeardLastBlock)
     {
         mRestarter.Arm();
         for (size_t i = 0; i < mOuts.size(); ++i)
@@ -208,7 +228,7 @@ void Cirrane::ProcessPiece(double** inputs, double** outputs, int nFrames)
         if (!mFixedBuffer->PullInput(mIns))
         {
             mFixedBuffer->PullOutput(mOuts, nFrames);
-            ScatterChannels(mOuts, outputs, mOuts[0].Size());
+            FinishBlock(outputs, mOuts[0].Size(), stopping);
             return;
         }
         mFixedBuffer->PrepareOutput(mOuts);
@@ -245,6 +265,17 @@ void Cirrane::ProcessPiece(double** inputs, double** outputs, int nFrames)
         mFixedBuffer->PushOutput(mOuts);
         mFixedBuffer->PullOutput(mOuts, nFrames);
     }
+    FinishBlock(outputs, nFrames, stopping);
+}
+
+void Cirrane::FinishBlock(double** outputs, int nFrames, bool stopping)
+{
+    if (stopping)
+    {
+        SecureRestarter::FadeOut(mOuts);
+        mRestarter.Arm();
+    }
+    mHeardLastBlock = !stopping;
     ScatterChannels(mOuts, outputs, nFrames);
 }
 

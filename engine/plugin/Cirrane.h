@@ -5,10 +5,12 @@
 
 #include "engine/buffers/BufferHelpers.h"
 #include "engine/buffers/ChannelList.h"
+#include "engine/hrtf/ResampleBuffer.h"
 #include "engine/plugin/ParamSmoother.h"
 #include "engine/plugin/SecureRestarter.h"
 #include "framework/IEffectBase.h"
 
+class BlockSpectrumCache1;
 class BufProcessObjSmooth2;
 class FixedBufferObj;
 class HRTF;
@@ -56,6 +58,7 @@ private:
     void SyncEditorControl(int index);
     void ReserveWorkingBuffers();
     void ProcessPiece(double** inputs, double** outputs, int nFrames);
+    void FinishBlock(double** outputs, int nFrames, bool stopping);
     void ApplyLevelAndGain();
     void ResampleResponse(SampleBuf& buffer);
     void RenderEars(int ears, const EarDelays& delays);
@@ -70,16 +73,23 @@ private:
     std::unique_ptr<ParamSmoother> mElevationSmoother;
     std::unique_ptr<ParamSmoother> mWidthSmoother;
     std::unique_ptr<BufProcessObjSmooth2> mEarProcessors[2];
-    std::unique_ptr<HRTF> mHrtf;
+    std::shared_ptr<const HRTF> mHrtf;  // shared with every instance on the same folder
     std::unique_ptr<FixedBufferObj> mFixedBuffer;
     std::string mResourceFolder;
 
-    // Per-block working buffers, reused so steady processing allocates nothing.
+    // The four convolvers transform each mono block once, here.
+    std::unique_ptr<BlockSpectrumCache1> mBlockSpectra;
+
+    // Per-block working buffers, sized by PrepareProcessing so that
+    // processing allocates nothing.
     ChannelList mIns;
     ChannelList mSideIns;
     ChannelList mOuts;
     SampleBuf mMono;
     SampleBuf mResponses[2];  // per ear
+    SampleBuf mMix;           // the interpolated grid response
+    ResponseResampler1 mResampler;
     bool mShortBlocks = false;         // the path PrepareProcessing chose
+    bool mHeardLastBlock = false;      // the last block was played, not silent
     int mWarmUpLength = kBlockLength;  // the pairs' warm-up reference, samples
 };

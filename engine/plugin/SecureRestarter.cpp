@@ -1,5 +1,7 @@
 #include "engine/plugin/SecureRestarter.h"
 
+#include <cmath>
+
 void SecureRestarter::Apply(ChannelList& channels)
 {
     if (channels.empty())
@@ -21,4 +23,15 @@ void SecureRestarter::Apply(ChannelList& channels)
         }
     }
     mArmed = false;
+}
+
+void SecureRestarter::FadeOut(ChannelList& channels)
+{
+    constexpr double kPi = 3.141592653589793;
+    for (SampleBuf& channel : channels)
+    {
+        const int n = channel.Size();
+        for (int i = 0; i < n; ++i)
+            channel[i] *= 0.5 * (1.0 + std::cos(kPi * (i + 1) / n));
+    }
 }

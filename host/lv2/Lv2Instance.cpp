@@ -8,6 +8,7 @@
 #include <lv2/atom/util.h>
 
 #include "framework/IEffectBase.h"
+#include "framework/IEffectDriver.h"
 #include "framework/IParam.h"
 #include "framework/TransportInfo.h"
 #include "host/lv2/Lv2HostFeatures.h"
@@ -46,23 +47,15 @@ std::unique_ptr<Lv2Instance> Lv2Instance::Create(int inputs, double sampleRate, 
     const int maxBlock = host.maxBlockLength > 0 ? host.maxBlockLength : kDefaultMaxBlockLength;
     instance->mPieceFrames = std::min(maxBlock, kMaxPieceFrames);
 
-    IEffectBase& fx = *instance->mEffect;
-    fx.MarkInputsConnected(0, kLv2MaxInputs, true);
-    fx.MarkOutputsConnected(0, kLv2Outputs, true);
-    fx.CreateBypassDelay();
-    // This plug-in's channel layout: the channel lists shrink to it once.
-    fx.ApplyHostChannelCounts(inputs, kLv2Outputs, 0);
-    fx.ChangeBlockSize(instance->mPieceFrames);
-    fx.ChangeSampleRate(sampleRate);
-    fx.SetTransportSource(&instance->mTransport);
+    instance->mDriver = std::make_unique<IEffectDriver>(*instance->mEffect, ApiKind::kLv2);
+    instance->mDriver->SetTransport(&instance->mTransport);
+    // Prepared here as well as at activate, so that a host that runs without
+    // activating (some offline tools) still meets a prepared instance.
+    instance->Activate();
     return instance;
 }
 
-Lv2Instance::~Lv2Instance()
-{
-    if (mEffect)
-        mEffect->SetTransportSource(nullptr);
-}
+Lv2Instance::~Lv2Instance() = default;
 
 void Lv2Instance::ConnectPort(uint32_t port, void* data)
 {
@@ -96,7 +89,8 @@ void Lv2Instance::ConnectPort(uint32_t port, void* data)
 
 void Lv2Instance::Activate()
 {
-    mEffect->PrepareProcessing();
+    // This plug-in's channel layout: the channel lists shrink to it once.
+    mDriver->Prepare(mSampleRate, mPieceFrames, mInputs, kLv2Outputs);
 }
 
 void Lv2Instance::Run(uint32_t frames)
@@ -154,19 +148,8 @@ void Lv2Instance::PushChangedParameters()
 
 void Lv2Instance::ProcessSpan(uint32_t offset, uint32_t frames, bool bypassed)
 {
-    while (frames > 0)
-    {
-        const int piece = static_cast<int>(std::min<uint32_t>(frames, static_cast<uint32_t>(mPieceFrames)));
-        ProcessPiece(offset, piece, bypassed);
-        mTransport.Advance(piece, mSampleRate);
-        offset += static_cast<uint32_t>(piece);
-        frames -= static_cast<uint32_t>(piece);
-    }
-}
-
-void Lv2Instance::ProcessPiece(uint32_t offset, int frames, bool bypassed)
-{
-    IEffectBase& fx = *mEffect;
+    if (frames == 0)
+        return;
     // The base copies every input before any output is written, so hosts may
     // pass one buffer as both. A port left unconnected (null) reads as silence
     // or is not written.
@@ -176,12 +159,7 @@ void Lv2Instance::ProcessPiece(uint32_t offset, int frames, bool bypassed)
         ins[i] = mAudioIn[i] != nullptr ? mAudioIn[i] + offset : nullptr;
     for (int i = 0; i < kLv2Outputs; ++i)
         outs[i] = mAudioOut[i] != nullptr ? mAudioOut[i] + offset : nullptr;
-    fx.BindInputs(0, mInputs, ins, frames);
-    fx.BindOutputs(0, kLv2Outputs, outs);
-    if (bypassed)
-        fx.PassThroughBlock(frames);
-    else
-        fx.RunProcessBlock(frames);
+    mDriver->Process(ins, outs, static_cast<int>(frames), bypassed);
 }
 
 void Lv2Instance::WriteLatency()

@@ -10,15 +10,17 @@
 #include "host/lv2/Lv2Transport.h"
 
 class IEffectBase;
+class IEffectDriver;
 
 // One plug-in instance as an LV2 host drives it: the host's ports and calls
 // turned into the base's operations. Create, Activate and Deactivate run on
 // the host's instantiation thread; ConnectPort and Run on its audio thread.
+// The plug-in is driven through its driver.
 class Lv2Instance
 {
 public:
-    // The engine sees pieces of at most this many frames, so every call takes
-    // its short-block path and the latency never depends on the host's run lengths.
+    // The largest piece the engine is prepared for: the short-block path, whose
+    // latency does not depend on the host's run lengths (which may change between runs).
     static constexpr int kMaxPieceFrames = 1023;
     // Assumed when the host does not give its maximum block length.
     static constexpr int kDefaultMaxBlockLength = 8192;
@@ -42,10 +44,10 @@ private:
     void PushChangedParameters();
     void ReadTransport(const LV2_Atom_Sequence* sequence, uint32_t frames);
     void ProcessSpan(uint32_t offset, uint32_t frames, bool bypassed);
-    void ProcessPiece(uint32_t offset, int frames, bool bypassed);
     void WriteLatency();
 
     std::unique_ptr<IEffectBase> mEffect;
+    std::unique_ptr<IEffectDriver> mDriver;  // destroyed before the plug-in
     Lv2Transport mTransport;
     int mInputs = 0;
     int mPieceFrames = kMaxPieceFrames;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "engine/plugin/CirraneParameters.h"
+
 // Port indices of both plug-ins in the bundle; they match cirrane.ttl. The
 // parameter ports come first, in the plug-in's parameter order.
 enum Lv2Port : uint32_t
@@ -18,6 +20,7 @@ enum Lv2Port : uint32_t
     kPortInFirst,  // "in" (mono) or "in_l"; "in_r" follows for stereo
 };
 
-constexpr int kLv2ParamPorts = 4;
+constexpr int kLv2ParamPorts = kCirraneUserParams;
+static_assert(kPortEnabled == kLv2ParamPorts, "one port per user parameter, before the others");
 constexpr int kLv2Outputs = 2;
 constexpr int kLv2MaxInputs = 2;

@@ -17,7 +17,7 @@ public:
     // Reads the fields of one atom object when it is a time:Position; other atoms are ignored.
     void Read(const LV2_Atom* atom);
     // The position moves on by frames played at the last speed.
-    void Advance(int frames, double sampleRate);
+    void Advance(int frames, double sampleRate) override;
 
     bool Playing() const { return !mSpeedKnown || mSpeed != 0.0; }
     // Fills what the host has told; the rest keeps the caller's preset values.

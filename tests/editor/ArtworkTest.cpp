@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,8 +22,19 @@ std::string ReadFile(const std::filesystem::path& path)
 
 TEST(ArtworkTest, RegeneratesCommittedImagesByteForByte)
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "cirrane-artwork";
-    std::filesystem::create_directories(folder);
+    // A folder of this run's own: other builds run the suite on this machine at the same time.
+    std::string pattern = (std::filesystem::path(::testing::TempDir()) / "cirrane-artwork-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path folder = pattern;
+    struct Cleanup
+    {
+        std::filesystem::path path;
+        ~Cleanup()
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    } cleanup{folder};
     std::string error;
     ASSERT_TRUE(WriteArtwork(folder.string(), error)) << error;
     const std::filesystem::path committed = std::filesystem::path(CIRRANE_SOURCE_DIR) / "resources" / "img";

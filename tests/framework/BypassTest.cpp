@@ -26,17 +26,18 @@ std::vector<double> Delayed(const std::vector<double>& x, int d)
 }
 }
 
-TEST(Bypass, MonoInputReachesBothOutputsLatencyMinusOneLate)
+// Exactly the reported latency late, which is what the host compensates.
+TEST(Bypass, MonoInputReachesBothOutputsTheLatencyLate)
 {
     RecordingBase base("1-2-0 2-2-0", 1024);
     TestHost host(base, 44100.0, 1024);
-    const auto out = host.ProcessDouble({Impulse(1024, 0)}, 2, true);
-    EXPECT_EQ(out[0], Impulse(1024, 1023));
-    EXPECT_EQ(out[1], Impulse(1024, 1023));
+    const auto out = host.ProcessDouble({Impulse(2048, 0)}, 2, true);
+    EXPECT_EQ(out[0], Impulse(2048, 1024));
+    EXPECT_EQ(out[1], Impulse(2048, 1024));
 }
 
 // Across blocks of a size that does not divide the latency, each output is its
-// own input exactly 1023 frames late.
+// own input exactly 1024 frames late.
 TEST(Bypass, StereoDelayIsContinuousAcrossBlocks)
 {
     RecordingBase base("1-2-0 2-2-0", 1024);
@@ -44,13 +45,13 @@ TEST(Bypass, StereoDelayIsContinuousAcrossBlocks)
     const std::vector<double> left = WhiteNoise(5000, 1);
     const std::vector<double> right = WhiteNoise(5000, 2);
     const auto out = host.ProcessInBlocks({left, right}, 2, 300, true);
-    EXPECT_EQ(out[0], Delayed(left, 1023));
-    EXPECT_EQ(out[1], Delayed(right, 1023));
+    EXPECT_EQ(out[0], Delayed(left, 1024));
+    EXPECT_EQ(out[1], Delayed(right, 1024));
 
     // A new latency restarts the delay silent at its new length.
     base.ChangeLatency(2048);
     const auto later = host.ProcessInBlocks({left, right}, 2, 1000, true);
-    EXPECT_EQ(later[0], Delayed(left, 2047));
+    EXPECT_EQ(later[0], Delayed(left, 2048));
 }
 
 TEST(Bypass, WithoutLatencyOutputsFollowInputsInTheSameBlock)
@@ -75,7 +76,8 @@ TEST(Bypass, WithoutLatencyOutputsFollowInputsInTheSameBlock)
         std::lock_guard lock(base.Mutex());
         base.BindInputs(0, 2, ins, 256);
         base.BindOutputs(0, 2, outs);
-        base.PassThroughBlock(256);
+        base.SetBypassed(true, false);
+        base.RunProcessBlock(256);
         EXPECT_EQ(out0, x);
         EXPECT_EQ(out1, x);
     }
@@ -88,7 +90,8 @@ TEST(Bypass, WithoutLatencyOutputsFollowInputsInTheSameBlock)
         double* outs[] = {out0.data(), out1.data()};
         std::lock_guard lock(base.Mutex());
         base.BindOutputs(0, 2, outs);
-        base.PassThroughBlock(16);
+        base.SetBypassed(true, false);
+        base.RunProcessBlock(16);
         EXPECT_EQ(out0, std::vector<double>(16, 0.0));
         EXPECT_EQ(out1, std::vector<double>(16, 0.0));
     }
@@ -103,8 +106,8 @@ TEST(Bypass, ExtraHostOutputsAreIgnored)
     const auto out = host.ProcessDouble({Impulse(16, 0), Impulse(16, 1)}, 4, true);
     ASSERT_NE(base.Bypass(), nullptr);
     EXPECT_EQ(base.Bypass()->Outputs(), 2);
-    EXPECT_EQ(out[0], Impulse(16, 3));
-    EXPECT_EQ(out[1], Impulse(16, 4));
+    EXPECT_EQ(out[0], Impulse(16, 4));
+    EXPECT_EQ(out[1], Impulse(16, 5));
     EXPECT_EQ(out[2], std::vector<double>(16, 0.0));
     EXPECT_EQ(out[3], std::vector<double>(16, 0.0));
 }

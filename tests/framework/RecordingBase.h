@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "CirraneVersion.h"
+#include "engine/plugin/CirraneParameters.h"
 #include "framework/IEffectBase.h"
 #include "framework/MakeFourCC.h"
 
@@ -13,25 +15,10 @@ class RecordingBase : public IEffectBase
 public:
     explicit RecordingBase(const char* channels = "1-2-0 2-2-0", int latency = 1024, int nPresets = 1,
                            ApiKind api = ApiKind::kAax)
-        : IEffectBase(5, channels, nPresets, "OV Cirrane", "", "Ovrenta", 0x50009, MakeFourCC("z0de"),
+        : IEffectBase(5, channels, nPresets, "OV Cirrane", "", "Ovrenta", kCirraneVendorVersion, MakeFourCC("z0de"),
                       MakeFourCC("Ovta"), latency, false, api)
     {
-        struct Setup
-        {
-            const char* name;
-            const char* unit;
-            double defaultValue, min, max;
-        };
-        const Setup setups[] = {{"Azimuth", " ", 0, -180, 180},
-                                {"Elevation", " ", 0, -90, 40},
-                                {"SourceWidth", " ", 1, 1, 90},
-                                {"Gain", "dB", 0, -12, 12}};
-        for (int i = 0; i < 4; ++i)
-        {
-            const Setup& s = setups[i];
-            ParamAt(i)->SetupDouble(s.name, s.unit, "", s.defaultValue, s.min, s.max, 0.1, 1.0);
-            ParamAt(i)->ChangeShape(1.0);
-        }
+        SetUpCirraneParameters(*this);
     }
 
     void RestartProcessing() noexcept override { events.push_back("reset"); }

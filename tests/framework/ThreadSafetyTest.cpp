@@ -65,11 +65,14 @@ TEST(ThreadSafety, HostUpdatesAndStateWhileRendering)
 
     std::thread render([&] {
         const std::vector<float> silence(64, 0.0f);
+        // Bypass in stretches; a block is checked once the crossfade into
+        // processing (kBypassFadeFrames) is over.
+        constexpr int kStretch = 3 * IEffectBase::kBypassFadeFrames / 64;
         for (int b = 0; b < kBlocks; ++b)
         {
-            const bool bypass = b % 7 == 0;
+            const bool bypass = (b / kStretch) % 3 == 2;
             const auto out = host.Process({silence}, 2, bypass);
-            if (bypass)
+            if (bypass || (b / kStretch > 0 && b % kStretch < IEffectBase::kBypassFadeFrames / 64))
                 continue;
             for (const auto& channel : out)
                 for (float v : channel)

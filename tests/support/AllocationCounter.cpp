@@ -5,7 +5,12 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(realtime_sanitizer)
+#define CIRRANE_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(CIRRANE_SANITIZER_ALLOCATOR)
 #define CIRRANE_COUNTS_ALLOCATIONS 0
 #else
 #define CIRRANE_COUNTS_ALLOCATIONS 1

@@ -2,36 +2,21 @@
 
 #include <algorithm>
 #include <cassert>
-#include <mutex>
 
-TestHost::TestHost(IEffectBase& plug, double sampleRate, int blockSize, const char* hostName)
-    : mPlug(plug)
+TestHost::TestHost(IEffectBase& plug, double sampleRate, int blockSize, const char* hostName, ApiKind api)
+    : mPlug(plug), mDriver(plug, api, hostName, plug.VendorVersion()), mBlockSize(blockSize)
 {
-    mPlug.MarkInputsConnected(0, mPlug.NInChannels(), true);
-    mPlug.MarkOutputsConnected(0, mPlug.NOutChannels(), true);
-    mPlug.CreateBypassDelay();
-    mPlug.ChangeBlockSize(blockSize);
-    mPlug.SetHost(hostName, mPlug.VendorVersion());
     Initialize(sampleRate);
-}
-
-TestHost::~TestHost()
-{
-    if (mTransport)
-        mPlug.SetTransportSource(nullptr);
 }
 
 void TestHost::Initialize(double sampleRate)
 {
-    mPlug.ChangeSampleRate(sampleRate);
-    mPlug.PrepareProcessing();
+    mDriver.Prepare(sampleRate, mBlockSize, mPlug.NInChannels(), mPlug.NOutChannels());
 }
 
 void TestHost::AttachTransport(TestTransport* transport)
 {
-    std::lock_guard lock(mPlug.Mutex());
-    mTransport = transport;
-    mPlug.SetTransportSource(transport);
+    mDriver.SetTransport(transport);
 }
 
 template <typename Sample>
@@ -51,23 +36,8 @@ std::vector<std::vector<Sample>> TestHost::Run(const std::vector<std::vector<Sam
     for (auto& channel : out)
         outPtrs.push_back(channel.data());
 
-    std::lock_guard lock(mPlug.Mutex());
-    if (frames > mPlug.BlockSize())
-        mPlug.ChangeBlockSize(frames);
-    const int inputs = static_cast<int>(in.size());
-    mPlug.ApplyHostChannelCounts(inputs, nOutputs, mPlug.NSideChainInputs());
-    mPlug.MarkInputsConnected(0, inputs, true);
-    mPlug.BindInputs(0, inputs, inPtrs.data(), frames);
-    mPlug.MarkInputsConnected(inputs, mPlug.NInChannels() - inputs, false);
-    mPlug.MarkOutputsConnected(0, nOutputs, true);
-    mPlug.MarkOutputsConnected(nOutputs, mPlug.NOutChannels() - nOutputs, false);
-    mPlug.BindOutputs(0, mPlug.NOutChannels(), outPtrs.data());
-    if (bypass)
-        mPlug.PassThroughBlock(frames);
-    else
-        mPlug.RunProcessBlock(frames);
-    if (mTransport && mTransport->playing)
-        mTransport->samplePosition += frames;
+    mDriver.ConnectChannels(static_cast<int>(in.size()), nOutputs);
+    mDriver.Process(inPtrs.data(), outPtrs.data(), frames, bypass);
     return out;
 }
 

@@ -1,9 +1,17 @@
 #include "tools/cirrane/HrtfCommand.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <memory>
 
+#include "engine/hrtf/Hrtf.h"
+#include "engine/plugin/Cirrane.h"
+#include "engine/plugin/CreateCirrane.h"
 #include "tools/cirrane/HrtfImport.h"
+#include "tools/cirrane/HrtfPlot.h"
+#include "tools/cirrane/HrtfSelection.h"
+#include "tools/cirrane/ParameterOptions.h"
 
 namespace
 {
@@ -12,6 +20,49 @@ struct ImportOptions
     std::string sofa;
     std::string outFolder;
 };
+
+struct PlotOptions
+{
+    std::string out;
+    std::string hrtf;
+    double elevation = 0.0;
+    int rate = 48000;
+};
+
+bool EndsWithPng(std::string path)
+{
+    std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return std::tolower(c); });
+    return path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0;
+}
+
+// Every option is checked before anything is drawn or written.
+bool Plot(const PlotOptions& o, const std::string& argv0, std::string& error)
+{
+    ParameterOptions elevation;
+    elevation.elevation = o.elevation;
+    if (!EndsWithPng(o.out))
+        error = "OUT '" + o.out + "' must be a .png file";
+    else if (error = CheckParameterOptions(elevation); !error.empty())
+        ;
+    else if (o.rate < 8000 || o.rate > 384000)
+        error = "--rate " + std::to_string(o.rate) + " is outside 8000 to 384000";
+    if (!error.empty())
+        return false;
+
+    HrtfSelection set;
+    if (!set.Select(o.hrtf, argv0, error))
+        return false;
+    PlatformContext platform;
+    platform.resourceSearchPath = set.Folder();
+    std::unique_ptr<IEffectBase> plug = CreateCirrane(platform);
+    set.Release();  // the set is read once, at construction
+    if (static_cast<const Cirrane&>(*plug).HrtfSet().MeasuredDirections() == 0)
+    {
+        error = "no measured directions in '" + platform.resourceSearchPath + "'";
+        return false;
+    }
+    return DrawHrtfPlotPng(ComputeHrtfPlotSeries(*plug, o.elevation, o.rate), o.out, error);
+}
 }
 
 void RegisterHrtfCommand(CLI::App& app, CommandContext& context)
@@ -35,5 +86,21 @@ void RegisterHrtfCommand(CLI::App& app, CommandContext& context)
             return;
         }
         std::fputs(DescribeImport(summary, options->outFolder).c_str(), stdout);
+    });
+
+    auto plot = std::make_shared<PlotOptions>();
+    CLI::App* draw = hrtf->add_subcommand(
+        "plot", "Draw interaural time and level differences and both ears' magnitude responses into a PNG file");
+    draw->add_option("OUT", plot->out, "PNG file to write")->required();
+    draw->add_option("--hrtf", plot->hrtf, "HRTF data folder or SOFA file (default: the shipped one)");
+    draw->add_option("--elevation", plot->elevation, "Elevation in degrees, -90 (overhead) to 40 (below); default 0");
+    draw->add_option("--rate", plot->rate, "Sample rate in Hz the responses are built for (default 48000)");
+    draw->callback([plot, &context] {
+        std::string error;
+        if (!Plot(*plot, context.argv0, error))
+        {
+            std::fprintf(stderr, "cirrane hrtf plot: %s\n", error.c_str());
+            context.exitCode = kBadInputExitCode;
+        }
     });
 }

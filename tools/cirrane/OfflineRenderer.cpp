@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "engine/plugin/CirraneParameters.h"
 #include "framework/IEffectBase.h"
 #include "framework/ITransportSource.h"
 
@@ -24,6 +25,7 @@ public:
         info.denominator = 4;
         return true;
     }
+    void Advance(int frames, double) override { mPosition += frames; }
     int64_t mPosition = 0;
 };
 
@@ -54,13 +56,8 @@ void OfflineRenderer::Prepare(const RenderSettings& settings, int inputChannels,
     mBypassed = settings.bypass;
 
     std::lock_guard lock(mPlug.Mutex());
-    mPlug.MarkInputsConnected(0, mPlug.NInChannels(), true);
-    mPlug.MarkOutputsConnected(0, mPlug.NOutChannels(), true);
-    mPlug.CreateBypassDelay();
-    mPlug.ChangeBlockSize(settings.blockSize);
-    mPlug.ChangeSampleRate(sampleRate);
-    mPlug.PrepareProcessing();
-    mLatency = mPlug.LatencyFrames();
+    mDriver.Prepare(sampleRate, settings.blockSize, mInputChannels, kOutputs);
+    mLatency = mDriver.LatencyFrames();
 
     if (settings.haveState)
     {
@@ -70,7 +67,7 @@ void OfflineRenderer::Prepare(const RenderSettings& settings, int inputChannels,
     }
     ApplyParameterOptions(mPlug, settings.parameters);
     // Hosts announce every parameter once when a project loads.
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < kCirraneUserParams; ++i)
         mPlug.SetParameterFromHost(i, mPlug.ParamAt(i)->ToNormalized());
 
     StateBuffer saved;
@@ -86,18 +83,6 @@ void OfflineRenderer::ApplyEvent(const AutomationEvent& event)
         SetFromHost(ParamIndexOf(event.target), event.value);
 }
 
-void OfflineRenderer::RunBlock(const double* const* in, double* const* out, int frames)
-{
-    std::lock_guard lock(mPlug.Mutex());
-    mPlug.ApplyHostChannelCounts(mInputChannels, kOutputs, 0);
-    mPlug.BindInputs(0, mInputChannels, in, frames);
-    mPlug.BindOutputs(0, kOutputs, out);
-    if (mBypassed)
-        mPlug.PassThroughBlock(frames);
-    else
-        mPlug.RunProcessBlock(frames);
-}
-
 bool OfflineRenderer::Render(int64_t inputFrames, const BlockReader& read, const BlockWriter& write,
                              const RenderProgress& progress)
 {
@@ -106,7 +91,7 @@ bool OfflineRenderer::Render(int64_t inputFrames, const BlockReader& read, const
     const int64_t skip = mSettings.raw ? 0 : mLatency;
 
     PlayingTransport transport;
-    mPlug.SetTransportSource(&transport);
+    mDriver.SetTransport(&transport);
 
     std::vector<std::vector<double>> inBlock(static_cast<size_t>(mInputChannels), std::vector<double>(n, 0.0));
     std::vector<std::vector<double>> outBlock(kOutputs, std::vector<double>(n, 0.0));
@@ -136,8 +121,7 @@ bool OfflineRenderer::Render(int64_t inputFrames, const BlockReader& read, const
         for (auto& channel : inBlock)
             std::fill(channel.begin() + got, channel.end(), 0.0);
 
-        transport.mPosition = s;
-        RunBlock(inPtrs, outPtrs, n);
+        mDriver.Process(inPtrs, outPtrs, n, mBypassed);
 
         // Output frame s + i belongs to output position s + i - skip.
         const int64_t first = std::max<int64_t>(0, skip - s);
@@ -151,6 +135,6 @@ bool OfflineRenderer::Render(int64_t inputFrames, const BlockReader& read, const
         if (progress)
             progress(std::min(s + n, total), total);
     }
-    mPlug.SetTransportSource(nullptr);
+    mDriver.SetTransport(nullptr);
     return ok;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/IEffectDriver.h"
 #include "tools/cirrane/AutomationCsv.h"
 #include "tools/cirrane/ParameterOptions.h"
 
@@ -33,14 +34,14 @@ using BlockReader = std::function<int64_t(double* const* channels, int64_t frame
 // Takes the next output frames (stereo); false on error.
 using BlockWriter = std::function<bool(const double* const* channels, int64_t frames)>;
 
-// Plays a host's role for one instance over a whole file: announces the
-// channels, block size and rate, loads the state, applies the parameter
-// options and automation through the host-update path, and reports a playing
-// transport. Returns the stereo output, latency-compensated unless raw.
+// Plays a host's role for one instance over a whole file, through the driver:
+// prepares for the channels, block size and rate, loads the state, applies the
+// parameter options and automation through the host-update path, and reports
+// a playing transport. Returns the stereo output, latency-compensated unless raw.
 class OfflineRenderer
 {
 public:
-    explicit OfflineRenderer(IEffectBase& plug) : mPlug(plug) {}
+    explicit OfflineRenderer(IEffectBase& plug) : mPlug(plug), mDriver(plug, ApiKind::kStandalone) {}
 
     // Steps before the first block; after it, SavedState() holds the chunk.
     void Prepare(const RenderSettings& settings, int inputChannels, int sampleRate);
@@ -55,9 +56,9 @@ public:
 private:
     void SetFromHost(int index, double plainValue);
     void ApplyEvent(const AutomationEvent& event);
-    void RunBlock(const double* const* in, double* const* out, int frames);
 
     IEffectBase& mPlug;
+    IEffectDriver mDriver;
     RenderSettings mSettings;
     int mInputChannels = 1;
     int mSampleRate = 44100;

@@ -1,54 +1,65 @@
 #include "tools/cirrane/ParameterOptions.h"
 
 #include <cmath>
+#include <iterator>
 #include <sstream>
 
+#include "engine/plugin/CirraneParameters.h"
 #include "framework/IEffectBase.h"
 
 namespace
 {
+// The ranges come from the parameter table; the words around them are the tool's.
 struct OptionInfo
 {
     const char* flag;
-    double min, max;
-    const char* help;
+    const char* lead;
+    const char* minNote;
+    const char* maxNote;
 };
 
 constexpr OptionInfo kOptions[] = {
-    {"--azimuth", -180.0, 180.0, "Azimuth in degrees, -180 to 180 (0 behind, 90 right, 180 front)"},
-    {"--elevation", -90.0, 40.0, "Elevation in degrees, -90 (overhead) to 40 (below)"},
-    {"--width", 1.0, 90.0, "SourceWidth, 1 to 90"},
-    {"--gain", -12.0, 12.0, "Gain in dB, -12 to 12"},
+    {"--azimuth", "Azimuth in degrees, ", "", " (0 behind, 90 right, 180 front)"},
+    {"--elevation", "Elevation in degrees, ", " (overhead)", " (below)"},
+    {"--width", "SourceWidth, ", "", ""},
+    {"--gain", "Gain in dB, ", "", ""},
 };
+static_assert(std::size(kOptions) == kCirraneUserParams, "one option per user parameter");
+
+double Min(int i) { return kCirraneParams[i].min; }
+double Max(int i) { return kCirraneParams[i].max; }
+
+std::string Help(int i)
+{
+    std::ostringstream text;
+    text << kOptions[i].lead << Min(i) << kOptions[i].minNote << " to " << Max(i) << kOptions[i].maxNote;
+    return text.str();
+}
 }
 
 const std::optional<double>& ParameterOptions::operator[](int index) const
 {
-    switch (index)
-    {
-    case 0: return azimuth;
-    case 1: return elevation;
-    case 2: return width;
-    default: return gain;
-    }
+    const std::optional<double>* values[] = {&azimuth, &elevation, &width, &gain};
+    static_assert(std::size(values) == kCirraneUserParams, "one value per user parameter");
+    return *values[index >= 0 && index < kCirraneUserParams ? index : kCirraneUserParams - 1];
 }
 
 void AddParameterOptions(CLI::App& command, ParameterOptions& options)
 {
     std::optional<double>* targets[] = {&options.azimuth, &options.elevation, &options.width, &options.gain};
-    for (int i = 0; i < 4; ++i)
-        command.add_option(kOptions[i].flag, *targets[i], kOptions[i].help);
+    for (int i = 0; i < kCirraneUserParams; ++i)
+        command.add_option(kOptions[i].flag, *targets[i], Help(i));
 }
 
 std::string CheckParameterOptions(const ParameterOptions& options)
 {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < kCirraneUserParams; ++i)
     {
         const std::optional<double>& value = options[i];
-        if (value && !(std::isfinite(*value) && *value >= kOptions[i].min && *value <= kOptions[i].max))
+        if (value && !(std::isfinite(*value) && *value >= Min(i) && *value <= Max(i)))
         {
             std::ostringstream msg;
-            msg << kOptions[i].flag << " " << *value << " is outside " << kOptions[i].min << " to " << kOptions[i].max;
+            msg << kOptions[i].flag << " " << *value << " is outside " << Min(i) << " to " << Max(i);
             return msg.str();
         }
     }
@@ -57,7 +68,7 @@ std::string CheckParameterOptions(const ParameterOptions& options)
 
 void ApplyParameterOptions(IEffectBase& plug, const ParameterOptions& options)
 {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < kCirraneUserParams; ++i)
         if (options[i])
             plug.SetParameterFromHost(i, plug.ParamAt(i)->ToNormalized(*options[i]));
 }

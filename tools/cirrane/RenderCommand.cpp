@@ -14,10 +14,9 @@
 #include "framework/IEffectBase.h"
 #include "tools/cirrane/AtomicFile.h"
 #include "tools/cirrane/BackgroundAudioIo.h"
-#include "tools/cirrane/HrtfImport.h"
+#include "tools/cirrane/HrtfSelection.h"
 #include "tools/cirrane/OfflineRenderer.h"
 #include "tools/cirrane/ParameterOptions.h"
-#include "tools/cirrane/ResourceFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -55,37 +54,6 @@ std::vector<uint8_t> ReadBytes(const std::string& path)
         throw BadInput{"cannot read state file '" + path + "'"};
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
-
-// A data folder converted from a SOFA file for the length of one render.
-class TemporaryDataFolder
-{
-public:
-    explicit TemporaryDataFolder(const std::string& sofaPath)
-    {
-        std::string pattern = (fs::temp_directory_path() / "cirrane-hrtf-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw BadInput{"cannot create a temporary folder for the converted HRTF set"};
-        mParent = pattern;
-        mFolder = (fs::path(mParent) / "set").string();
-        ImportSummary summary;
-        std::string error;
-        if (!ImportSofaFile(sofaPath, mFolder, summary, error))
-        {
-            Remove();
-            throw BadInput{error};
-        }
-    }
-    ~TemporaryDataFolder() { Remove(); }
-    const std::string& Folder() const { return mFolder; }
-
-private:
-    void Remove()
-    {
-        std::error_code ec;
-        fs::remove_all(mParent, ec);
-    }
-    std::string mParent, mFolder;
-};
 
 class ProgressBar
 {
@@ -165,28 +133,13 @@ void Render(const RenderOptions& o, const std::string& argv0)
         settings.haveState = true;
     }
 
-    std::unique_ptr<TemporaryDataFolder> converted;
+    HrtfSelection converted;
+    if (!converted.Select(o.hrtf, argv0, error))
+        throw BadInput{error};
     PlatformContext platform;
-    if (o.hrtf.empty())
-    {
-        platform.resourceSearchPath = FindResourceFolder(argv0.c_str());
-        if (platform.resourceSearchPath.empty())
-            throw BadInput{"cannot find the shipped HRTF data beside the program; pass --hrtf DIR"};
-    }
-    else if (fs::path(o.hrtf).extension() == ".sofa")
-    {
-        converted = std::make_unique<TemporaryDataFolder>(o.hrtf);
-        platform.resourceSearchPath = converted->Folder();
-    }
-    else
-    {
-        std::error_code ec;
-        if (!fs::is_regular_file(fs::path(o.hrtf) / "dummy.txt", ec))
-            throw BadInput{"--hrtf " + o.hrtf + " is not a data folder (it has no dummy.txt)"};
-        platform.resourceSearchPath = o.hrtf;
-    }
+    platform.resourceSearchPath = converted.Folder();
     std::unique_ptr<IEffectBase> plug = CreateCirrane(platform);
-    converted.reset();  // the set is read once, at construction
+    converted.Release();  // the set is read once, at construction
 
     OfflineRenderer renderer(*plug);
     renderer.Prepare(settings, input.Channels(), input.SampleRate());

@@ -17,15 +17,23 @@ namespace
 {
 constexpr int kN = 1024;
 
-// Counts the allocations of `run` after the same run has warmed everything up twice.
+// Counts the allocations of `run`, from its first call on: the objects were
+// given room beforehand, as the engine's prepare step does.
 template <typename Run>
-long AllocationsInSteadyState(Run run)
+long AllocationsFromTheFirstRun(Run run)
 {
-    run();
-    run();
     const long before = AllocationCounter::Total();
     run();
+    run();
     return AllocationCounter::Total() - before;
+}
+
+int LongestOf(const SampleBuf* responses, int count)
+{
+    int longest = 0;
+    for (int i = 0; i < count; ++i)
+        longest = std::max(longest, responses[i].Size());
+    return longest;
 }
 }
 
@@ -60,9 +68,10 @@ TEST_F(Allocation, ConvolverProcessAndSetResponse)
         {
             CirraneConvolver c(kN, true, true, false);
             c.UseBlockTransform(blockTransform);
+            c.Reserve(3000, LongestOf(responses, 2));
             std::vector<double> out(3000);
             int turn = 0;
-            const long count = AllocationsInSteadyState([&] {
+            const long count = AllocationsFromTheFirstRun([&] {
                 size_t pos = 0;
                 for (int i = 0; i < 40; ++i)
                 {
@@ -100,9 +109,15 @@ TEST_F(Allocation, EarPairsAndAdapterInTheEnginesSteadyState)
             std::vector<SampleBuf> responses;
             for (uint32_t i = 0; i < 8; ++i)
                 responses.push_back(ToBuf(EngineLikeResponse(i, 200 + 70 * static_cast<int>(i), rate.sampleRate)));
+            for (auto& ear : ears)
+                ear->Reserve(std::max(hostBlock, kN), LongestOf(responses.data(), static_cast<int>(responses.size())));
             const std::vector<double> input = WhiteNoise(hostBlock, 5);
             ChannelList ins(1), outs(2);
             SampleBuf mono;
+            ins[0].Reserve(std::max(hostBlock, kN));
+            mono.Reserve(std::max(hostBlock, kN));
+            for (SampleBuf& o : outs)
+                o.Reserve(std::max(hostBlock, kN));
             int block = 0;
             auto process = [&](int n) {
                 for (int ear = 0; ear < 2; ++ear)
@@ -112,7 +127,7 @@ TEST_F(Allocation, EarPairsAndAdapterInTheEnginesSteadyState)
                 }
                 ++block;
             };
-            const long count = AllocationsInSteadyState([&] {
+            const long count = AllocationsFromTheFirstRun([&] {
                 for (int call = 0; call < 24; ++call)
                 {
                     ins[0].Assign(input.data(), hostBlock);

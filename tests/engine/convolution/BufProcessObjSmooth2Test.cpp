@@ -65,11 +65,16 @@ struct PairFixture : ::testing::Test
     std::unique_ptr<BufProcessObjSmooth2> pair;
     std::vector<double> out;
 
+    // A pair after a reset that has been heard with a response of level 0
+    // (which took one call of each processor), so that the next response
+    // starts a transition.
     void Make(int bufferSize, int silentCalls = 0)
     {
         pair = std::make_unique<BufProcessObjSmooth2>(new LevelProcessor(log, "a", silentCalls),
                                                       new LevelProcessor(log, "b", silentCalls), 1024);
         pair->Reset(bufferSize);
+        pair->SetResponse(new SampleBuf(Level(0.0)));
+        Run(1);
         log.clear();
     }
     bool Run(int n, double sentinel = -7.0)
@@ -186,7 +191,7 @@ TEST_F(PairFixture, FalseResultsLeaveTheOutputUntouched)
     EXPECT_FALSE(Run(1024));
     EXPECT_TRUE(Heard(0.0));  // idle: the current processor's zeros
 
-    Make(2048, 2);
+    Make(2048, 3);
     pair->SetResponse(new SampleBuf(Level(1.0)));
     for (int call = 0; call < 2; ++call)
     {
@@ -216,49 +221,59 @@ TEST_F(PairFixture, ResetsReachBothProcessorsAndDropThePendingResponse)
     ASSERT_TRUE(Run(1024));
     EXPECT_FALSE(pair->InTransition());
 
+    // Nothing heard since the reset: the first response is heard at once.
     pair->SetResponse(new SampleBuf(Level(2.0)));
+    ASSERT_TRUE(Run(1024));
+    EXPECT_FALSE(pair->InTransition());
+    EXPECT_TRUE(Heard(2.0));
+    pair->SetResponse(new SampleBuf(Level(3.0)));
     ASSERT_TRUE(Run(1024));
     EXPECT_TRUE(pair->InTransition());
     pair->Reset();
     EXPECT_FALSE(pair->InTransition());
+    EXPECT_FALSE(pair->HeardWithResponse());
     EXPECT_EQ(pair->FadePos(), -1.0);
 }
 
-// After a processing reset the first transition starts inside the convolvers' leading
-// silence: the first call leaves the output alone, the second gives the first call's input
-// unconvolved, the third crossfades to the response.
-TEST(PairWithConvolvers, FirstTransitionAfterReset)
+// After a processing reset there is nothing heard to fade from: the first
+// response is heard from the first convolved sample, never the unconvolved
+// input. The standby convolver has kept in step, so the next response, handed
+// in before the next block as the engine does, fades in as any transition does.
+TEST(PairWithConvolvers, FirstResponseAfterResetIsHeardAtOnce)
 {
     constexpr int kN = 1024;
     BufProcessObjSmooth2 pair(new CirraneConvolver(kN, true, true, false), new CirraneConvolver(kN, true, true, false),
                               kN);
     pair.Reset();
     pair.Reset(kN);
-    ConvolverScript plain;
-    plain.input = WhiteNoise(5 * kN, 3);
-    plain.calls.assign(5, kN);
-    ConvolverScript convolved = plain;
-    convolved.responses.push_back({0, WhiteNoise(1024, 4, 0.2)});
-    const std::vector<double> unconvolved = ReferenceOutput(plain, kN);
-    const std::vector<double> expected = ReferenceOutput(convolved, kN);
-
-    pair.SetResponseCopy(ToBuf(convolved.responses[0].second));
-    std::vector<double> out(kN, -7.0);
-    EXPECT_FALSE(pair.Process(plain.input.data(), out.data(), kN));
-    EXPECT_EQ(out, std::vector<double>(kN, -7.0));
-
+    ConvolverScript first;
+    first.input = WhiteNoise(5 * kN, 3);
+    first.calls.assign(5, kN);
+    first.responses.push_back({0, WhiteNoise(1024, 4, 0.2)});
+    ConvolverScript second = first;
+    second.responses = {{1, WhiteNoise(1024, 5, 0.2)}};
+    const std::vector<double> expected = ReferenceOutput(first, kN);
+    const std::vector<double> expectedSecond = ReferenceOutput(second, kN);
     auto slice = [](const std::vector<double>& v, int call) {
         return std::vector<double>(v.begin() + call * kN, v.begin() + (call + 1) * kN);
     };
-    ASSERT_TRUE(pair.Process(plain.input.data() + kN, out.data(), kN));
-    EXPECT_LT(RelativeError(out, slice(unconvolved, 1)), 1e-12);
-    ASSERT_TRUE(pair.Process(plain.input.data() + 2 * kN, out.data(), kN));
+
+    pair.SetResponseCopy(ToBuf(first.responses[0].second));
+    std::vector<double> out(kN, -7.0);
+    EXPECT_FALSE(pair.Process(first.input.data(), out.data(), kN));
+    EXPECT_EQ(out, std::vector<double>(kN, 0.0)) << "the leading silence";
+    EXPECT_FALSE(pair.InTransition());
+
+    pair.SetResponseCopy(ToBuf(second.responses[0].second));
+    ASSERT_TRUE(pair.Process(first.input.data() + kN, out.data(), kN));
+    EXPECT_LT(RelativeError(out, slice(expected, 1)), 1e-12) << "warm-up: the first response";
+    ASSERT_TRUE(pair.Process(first.input.data() + 2 * kN, out.data(), kN));
     EXPECT_FALSE(pair.InTransition());
     for (int i = 0; i < kN; ++i)
     {
         const double w = i / static_cast<double>(kN);
-        ASSERT_NEAR(out[i], slice(unconvolved, 2)[i] * (1 - w) + slice(expected, 2)[i] * w, 1e-12);
+        ASSERT_NEAR(out[i], slice(expected, 2)[i] * (1 - w) + slice(expectedSecond, 2)[i] * w, 1e-12);
     }
-    ASSERT_TRUE(pair.Process(plain.input.data() + 3 * kN, out.data(), kN));
-    EXPECT_LT(RelativeError(out, slice(expected, 3)), 1e-12);
+    ASSERT_TRUE(pair.Process(first.input.data() + 3 * kN, out.data(), kN));
+    EXPECT_LT(RelativeError(out, slice(expectedSecond, 3)), 1e-12);
 }

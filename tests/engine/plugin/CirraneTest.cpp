@@ -26,6 +26,14 @@ size_t ArgMaxAbs(const std::vector<double>& x)
     return best;
 }
 
+std::vector<double> Sine(size_t n, double rate, double frequency, double amplitude)
+{
+    std::vector<double> x(n);
+    for (size_t t = 0; t < n; ++t)
+        x[t] = amplitude * std::sin(2.0 * 3.141592653589793 * frequency * static_cast<double>(t) / rate);
+    return x;
+}
+
 std::vector<double> Concat(std::vector<double> a, const std::vector<double>& b)
 {
     a.insert(a.end(), b.begin(), b.end());
@@ -206,7 +214,10 @@ TEST(Cirrane, StoppedTransportIsSilentAndStartRestartsLikeAFreshInstance)
     transport.playing = false;
     const Channels stopped = host.ProcessInBlocks({noise}, 2, kBlock);
     for (const auto& ch : stopped)
-        EXPECT_EQ(PeakAbs(ch), 0.0) << "every sample is 0 while stopped";
+    {
+        EXPECT_EQ(ch[kBlock - 1], 0.0) << "the stop's block fades out";
+        EXPECT_EQ(PeakAbs(std::vector<double>(ch.begin() + kBlock, ch.end())), 0.0) << "then every sample is 0";
+    }
     transport.playing = true;
     const Channels resumed = host.ProcessInBlocks({noise}, 2, kBlock);
 
@@ -217,6 +228,76 @@ TEST(Cirrane, StoppedTransportIsSilentAndStartRestartsLikeAFreshInstance)
     const Channels first = freshHost.ProcessInBlocks({noise}, 2, kBlock);
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_EQ(MaxAbsDiff(resumed[ch], first[ch]), 0.0) << "start = reset, fade-in, empty convolvers";
+}
+
+// Stopping fades the stop's block out to 0, smoothly (no step larger than the
+// signal's own), and silence follows.
+TEST(Cirrane, TransportStopFadesOutWithinOneBlock)
+{
+    for (const int block : {64, 256, 1024})
+    {
+        const std::vector<double> tone = Sine(60 * 1024, 48000.0, 1000.0, 0.5);
+        auto render = [&](bool stop) {
+            auto plug = MakeCirrane();
+            SetPlain(*plug, 0, 50.0);
+            PlayingHost hostPlayer(*plug, 48000.0, block);
+            const size_t playFrames = 50 * 1024;
+            const std::vector<double> head(tone.begin(), tone.begin() + playFrames);
+            const std::vector<double> tail(tone.begin() + playFrames, tone.end());
+            Channels out = hostPlayer.host.ProcessInBlocks({head}, 2, block);
+            hostPlayer.transport.playing = !stop;
+            const Channels rest = hostPlayer.host.ProcessInBlocks({tail}, 2, block);
+            for (int ch = 0; ch < 2; ++ch)
+                out[ch].insert(out[ch].end(), rest[ch].begin(), rest[ch].end());
+            return out;
+        };
+        const Channels played = render(false), stopped = render(true);
+        const size_t stopAt = 50 * 1024;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            double ownStep = 0.0;
+            for (size_t t = stopAt - 8192; t < stopAt; ++t)
+                ownStep = std::max(ownStep, std::fabs(played[ch][t + 1] - played[ch][t]));
+            ASSERT_GT(ownStep, 1e-3);
+            for (size_t t = 0; t < stopAt; ++t)
+                ASSERT_EQ(stopped[ch][t], played[ch][t]) << t;
+            for (int i = 0; i < block; ++i)
+            {
+                const double w = 0.5 * (1.0 + std::cos(3.141592653589793 * (i + 1) / block));
+                ASSERT_NEAR(stopped[ch][stopAt + i], played[ch][stopAt + i] * w, 1e-12) << block << " " << i;
+            }
+            for (size_t t = stopAt - 1; t < stopAt + static_cast<size_t>(block); ++t)
+                ASSERT_LE(std::fabs(stopped[ch][t + 1] - stopped[ch][t]), ownStep) << block << " " << t;
+            EXPECT_EQ(PeakAbs(std::vector<double>(stopped[ch].begin() + stopAt + block, stopped[ch].end())), 0.0);
+        }
+    }
+}
+
+// A start is binaural from its first processed sample: the first response is
+// heard at once, never the undirected input in both ears.
+TEST(Cirrane, StartHasNoDryBurst)
+{
+    struct Case { double rate; int block; };
+    for (const Case c : {Case{44100.0, 1024}, Case{48000.0, 1024}, Case{48000.0, 256}, Case{96000.0, 512}})
+    {
+        auto plug = MakeCirrane();
+        SetPlain(*plug, 0, 90.0);  // right
+        PlayingHost hostPlayer(*plug, c.rate, c.block);
+        const int latency = plug->LatencyFrames();
+        const std::vector<double> in = WhiteNoise(latency + 16 * 1024, 6, 0.5);
+        const Channels out = hostPlayer.host.ProcessInBlocks({in}, 2, c.block);
+        auto rms = [&](int ch, size_t from, size_t n) {
+            double sum = 0.0;
+            for (size_t t = from; t < from + n; ++t)
+                sum += out[ch][t] * out[ch][t];
+            return std::sqrt(sum / static_cast<double>(n));
+        };
+        for (size_t from = static_cast<size_t>(latency); from < static_cast<size_t>(latency) + 8192; from += 256)
+        {
+            EXPECT_GT(rms(1, from, 256), 2.0 * rms(0, from, 256)) << c.rate << " Hz, runs of " << c.block
+                                                                  << ", frame " << from;
+        }
+    }
 }
 
 TEST(Cirrane, StereoInputIsMixedToMonoAndOneOutputGetsEarZero)
@@ -278,23 +359,6 @@ TEST(Cirrane, GainGlidesPerSampleAndAFreshInstanceIsAudible)
     }
     EXPECT_GT(checked, 20000);
     EXPECT_EQ(after[0].back() / reference[0][in.size() - 1], target) << "snapped exactly";
-}
-
-// Coming out of bypass into processing: the convolvers are still in their
-// leading silence, and the ear must be silent, not the bypassed block again.
-TEST(Cirrane, FirstProcessedBlockAfterBypassIsSilent)
-{
-    const int kBlock = 1024;
-    auto plug = MakeCirrane();
-    PlayingHost hostPlayer(*plug, 44100.0, kBlock);
-        TestHost& host = hostPlayer.host;
-    const std::vector<double> noise = WhiteNoise(4 * kBlock, 8, 0.5);
-    const Channels bypassed = host.ProcessInBlocks({noise}, 2, kBlock, true);
-    EXPECT_GT(PeakAbs(bypassed[0]), 0.1);
-    const std::vector<double> block(noise.begin(), noise.begin() + kBlock);
-    const Channels first = host.ProcessDouble({block}, 2);
-    for (const auto& ch : first)
-        EXPECT_EQ(PeakAbs(ch), 0.0);
 }
 
 TEST(Cirrane, SavedStateReloadsToTheSameOutput)

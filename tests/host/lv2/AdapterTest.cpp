@@ -226,11 +226,10 @@ TEST(Lv2Adapter, BypassRunsTheBaseDelayLineAndKeepsTheLatency)
     Instance inst(1);
     inst.driver->enabled = 0.0f;
     const auto out = inst.driver->Render({Impulse(3000, 100)}, {256}, 2200);
-    EXPECT_EQ(inst.plugin->blocks, 0) << "bypassed: the plug-in is not processing";
+    EXPECT_GT(inst.plugin->blocks, 0) << "the plug-in keeps processing underneath";
     EXPECT_EQ(inst.driver->latency, 2048.0f);
-    // The base's bypass delay reads one slot past its write slot: latency - 1.
-    EXPECT_EQ(PeakIndex(out[0]), 100 + 2047);
-    EXPECT_EQ(PeakIndex(out[1]), 100 + 2047);
+    EXPECT_EQ(PeakIndex(out[0]), 100 + 2048) << "exactly the reported latency";
+    EXPECT_EQ(PeakIndex(out[1]), 100 + 2048);
 }
 
 TEST(Lv2Adapter, ActivationCyclesRestartCleanly)

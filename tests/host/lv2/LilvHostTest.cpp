@@ -238,8 +238,15 @@ TEST_F(Lv2Transport, NeverToldAndPlayingAreAudibleStoppedIsSilentAndARestartFade
     const std::vector<float> stopStart = Render({{0, 1.0f}, {stopAt, 0.0f}, {startAt, 1.0f}});
     for (int t = 0; t < stopAt; ++t)
         ASSERT_EQ(stopStart[static_cast<size_t>(t)], neverTold[static_cast<size_t>(t)]) << t;
-    for (int t = stopAt; t < startAt + kLatency; ++t)
-        ASSERT_EQ(stopStart[static_cast<size_t>(t)], 0.0f) << "silent from the stop on, frame " << t;
+    // The rest of the run the stop lands in fades out (falling Hann half), then silence.
+    const int runEnd = (stopAt / 256 + 1) * 256;
+    for (int t = stopAt; t < runEnd; ++t)
+    {
+        const double w = 0.5 * (1.0 + std::cos(M_PI * (t - stopAt + 1) / (runEnd - stopAt)));
+        ASSERT_NEAR(stopStart[static_cast<size_t>(t)], neverTold[static_cast<size_t>(t)] * w, 1e-5) << t;
+    }
+    for (int t = runEnd; t < startAt + kLatency; ++t)
+        ASSERT_EQ(stopStart[static_cast<size_t>(t)], 0.0f) << "silent after the stop's run, frame " << t;
     // The first 256-frame run after the start is faded in over its first half (rising Hann half).
     for (int i = 0; i < 128; ++i)
     {
@@ -263,10 +270,10 @@ TEST(Lv2Bypass, PassesTheInputThroughTheBaseDelayWithTheLatencyKept)
             in.push_back(Impulse(1001, 1000, -0.25f));
         const auto out = instance.Driver().Render(in, {256}, kLatency + 100);
         EXPECT_EQ(instance.Driver().latency, static_cast<float>(kLatency));
-        // The base's delay line reads one slot past its write slot: latency - 1 frames.
-        EXPECT_EQ(PeakIndex(out[0]), 1000 + kLatency - 1);
-        EXPECT_EQ(out[0][1000 + kLatency - 1], 0.75f);
-        EXPECT_EQ(out[1][1000 + kLatency - 1], uri == kStereo ? -0.25f : 0.75f);
+        // Exactly the latency the host compensates.
+        EXPECT_EQ(PeakIndex(out[0]), 1000 + kLatency);
+        EXPECT_EQ(out[0][1000 + kLatency], 0.75f);
+        EXPECT_EQ(out[1][1000 + kLatency], uri == kStereo ? -0.25f : 0.75f);
     }
 }
 

@@ -111,13 +111,40 @@ void Lv2Driver::Deactivate()
     mActive = false;
 }
 
+namespace
+{
+// The host's real-time context: under RealtimeSanitizer, anything the run
+// does that a real-time thread must not (allocate, lock but the base's mutex,
+// wait, open files, make system calls) aborts the test.
+#if defined(__clang__) && defined(__has_feature)
+#if __has_feature(realtime_sanitizer)
+#define CIRRANE_NONBLOCKING [[clang::nonblocking]]
+#endif
+#endif
+#ifndef CIRRANE_NONBLOCKING
+#define CIRRANE_NONBLOCKING
+#endif
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wunknown-warning-option"
+#pragma clang diagnostic ignored "-Wfunction-effects"
+#endif
+void RunInRealtimeContext(const LV2_Descriptor* descriptor, LV2_Handle handle, uint32_t frames) CIRRANE_NONBLOCKING
+{
+    descriptor->run(handle, frames);
+}
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
+}  // namespace
+
 void Lv2Driver::Run(const float* const* in, float* const* out, uint32_t frames)
 {
     mDescriptor->connect_port(mHandle, 7, out[0]);
     mDescriptor->connect_port(mHandle, 8, out[1]);
     for (int i = 0; i < mInputs; ++i)
         mDescriptor->connect_port(mHandle, static_cast<uint32_t>(9 + i), const_cast<float*>(in[i]));
-    mDescriptor->run(mHandle, frames);
+    RunInRealtimeContext(mDescriptor, mHandle, frames);
     if (mEvents != nullptr)
         mEvents->Clear();
 }

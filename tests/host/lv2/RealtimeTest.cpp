@@ -1,56 +1,92 @@
 // The shipped adapter over the real plug-in, linked in-process so that every
-// heap allocation is seen: once processing has settled, run allocates
-// nothing, whatever the host does between runs.
+// heap allocation is seen. Counted as a host would see it: from the first run
+// after activate, with no warm-up.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include <lv2/core/lv2.h>
 
-#include "tests/support/AllocationCounter.h"
+#include "engine/convolution/FftPlans1.h"
 #include "tests/host/lv2/Lv2TestSupport.h"
+#include "tests/support/AllocationCounter.h"
 
 extern "C" const LV2_Descriptor* lv2_descriptor(uint32_t index);
 
 namespace
 {
 
-TEST(Lv2Realtime, RunAllocatesNothingThroughParameterTransportAndBypassChanges)
+// Mono and stereo, at the host cycles hosts use most: the first runs, a
+// parameter sweep, a bypass switch and back, a transport stop and restart
+// (the engine restarts inside run), run lengths from 1 to 4096 frames, then
+// the same instance on a second audio thread: nothing allocated, no FFT plan made.
+// Under RealtimeSanitizer every run is a real-time context, which checks
+// allocations (and more) itself; the other sanitizers own the allocator, so
+// there only the plans are counted.
+TEST(Lv2Realtime, RunAllocatesAndPlansNothingFromTheFirstCall)
 {
-    if (!AllocationCounter::Counting())
-        GTEST_SKIP() << "the sanitizer runtime owns the allocator";
-    for (uint32_t which : {0u, 1u})
+    struct Case
     {
+        uint32_t which;
+        double rate;
+        int cycle;
+    };
+    const Case cases[] = {{0, 48000.0, 256}, {1, 48000.0, 64}, {0, 44100.0, 1024}, {1, 96000.0, 512}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "plug-in " << c.which << ", " << c.rate << " Hz, cycles of " << c.cycle);
         Lv2TestFeatures features(true, 4096);
         TransportEvents events(features);
-        const LV2_Descriptor* d = lv2_descriptor(which);
-        LV2_Handle h = d->instantiate(d, 48000.0, CIRRANE_LV2_BUNDLE_DIR, features.Features());
+        const LV2_Descriptor* d = lv2_descriptor(c.which);
+        LV2_Handle h = d->instantiate(d, c.rate, CIRRANE_LV2_BUNDLE_DIR, features.Features());
         ASSERT_NE(h, nullptr);
         {
-            Lv2Driver driver(d, h, which == 0 ? 1 : 2, &events);
-            driver.Activate();
+            const int inputs = c.which == 0 ? 1 : 2;
+            Lv2Driver driver(d, h, inputs, &events);
             std::vector<float> a(4096, 0.25f), b(4096, -0.25f), l(4096), r(4096);
             const float* ins[] = {a.data(), b.data()};
             float* outs[] = {l.data(), r.data()};
-            // The engine keeps per-thread caches (block spectra, resampling
-            // positions) that a thread's first blocks create: two seconds in, it is steady.
-            for (int k = 0; k < 24; ++k)
-                driver.Run(ins, outs, 4096);
+            const uint32_t cycle = static_cast<uint32_t>(c.cycle);
+
+            // Hosts move plug-ins between worker threads. The thread is made
+            // before counting starts (making one allocates) and waits its turn.
+            std::atomic<int> stage{0};  // 1: the other thread runs; 2: it has run
+            std::thread other([&] {
+                while (stage.load() != 1)
+                    std::this_thread::yield();
+                for (int k = 0; k < 60; ++k)
+                    driver.Run(ins, outs, cycle);
+                stage.store(2);
+            });
+
+            driver.Activate();
+            const long plansBefore = FftPlans1::PlansMade();
             AllocationCounter::Arm();
-            for (int k = 0; k < 120; ++k)
+            for (int k = 0; k < 200; ++k)
             {
                 driver.azimuth = static_cast<float>((k * 37) % 360 - 180);
-                driver.elevation = static_cast<float>(k % 40);
+                driver.elevation = static_cast<float>(k % 130 - 90);
                 driver.sourceWidth = static_cast<float>(1 + k % 89);
                 driver.gain = static_cast<float>(k % 24 - 12);
-                driver.enabled = k % 30 < 25 ? 1.0f : 0.0f;
-                if (k % 20 == 7)
+                driver.enabled = k >= 60 && k < 90 ? 0.0f : 1.0f;
+                if (k == 120)
                     events.AddPosition(3, 0.0f, 1000 * k);  // stop
-                if (k % 20 == 9)
+                if (k == 130)
                     events.AddPosition(0, 1.0f, 1000 * k);  // play: the engine restarts inside run
-                driver.Run(ins, outs, static_cast<uint32_t>(1 + (k * 1237) % 4096));
+                driver.Run(ins, outs, k < 160 ? cycle : static_cast<uint32_t>(1 + (k * 1237) % 4096));
             }
-            EXPECT_EQ(AllocationCounter::Disarm(), 0) << d->URI;
+            stage.store(1);
+            while (stage.load() != 2)
+                std::this_thread::yield();
+            const long allocations = AllocationCounter::Disarm();
+            other.join();
+            if (AllocationCounter::Counting())
+            {
+                EXPECT_EQ(allocations, 0) << d->URI;
+            }
+            EXPECT_EQ(FftPlans1::PlansMade(), plansBefore) << d->URI;
         }
         d->cleanup(h);
     }

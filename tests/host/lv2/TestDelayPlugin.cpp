@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "CirraneVersion.h"
+#include "engine/plugin/CirraneParameters.h"
 #include "framework/MakeFourCC.h"
 
 namespace
@@ -10,14 +12,11 @@ TestDelayPlugin* gLast = nullptr;
 }
 
 TestDelayPlugin::TestDelayPlugin()
-    : IEffectBase(5, "1-2-0 2-2-0", 1, "OV Cirrane", "", "Ovrenta", 0x50009, MakeFourCC("z0de"),
+    : IEffectBase(5, "1-2-0 2-2-0", 1, "OV Cirrane", "", "Ovrenta", kCirraneVendorVersion, MakeFourCC("z0de"),
                   MakeFourCC("Ovta"), 1024, false, ApiKind::kStandalone),
       mRing(kMaxDelay, 0.0)
 {
-    ParamAt(0)->SetupDouble("Azimuth", " ", "", 0.0, -180.0, 180.0, 0.1, 1.0);
-    ParamAt(1)->SetupDouble("Elevation", " ", "", 0.0, -90.0, 40.0, 0.1, 1.0);
-    ParamAt(2)->SetupDouble("SourceWidth", " ", "", 1.0, 1.0, 90.0, 0.1, 1.0);
-    ParamAt(3)->SetupDouble("Gain", "dB", "", 0.0, -12.0, 12.0, 0.1, 1.0);
+    SetUpCirraneParameters(*this);
     gLast = this;
 }
 

@@ -112,7 +112,9 @@ TEST_F(RenderCli, RawOutputIsShiftedByExactlyTheLatency)
 
 // The bypass delay line is one frame shorter than the latency, so after
 // latency compensation the bypassed signal leads the input by one frame.
-TEST_F(RenderCli, BypassPassesTheInputOneFrameShortOfTheLatency)
+// The bypassed signal is the input exactly the reported latency late, so the
+// compensated output is the input itself.
+TEST_F(RenderCli, BypassPassesTheInputAlignedByTheLatency)
 {
     const std::vector<double> noise = WhiteNoise(20000, 6, 0.5);
     const std::string in = WriteInput("mono.wav", {noise});
@@ -120,12 +122,12 @@ TEST_F(RenderCli, BypassPassesTheInputOneFrameShortOfTheLatency)
     ASSERT_EQ(Render(in, PathOf("bypass-raw.wav"), {"--bypass", "--raw"}).exitCode, 0);
     const AudioData out = Read(PathOf("bypass.wav")), raw = Read(PathOf("bypass-raw.wav"));
     for (int c = 0; c < 2; ++c)
-        for (size_t t = 0; t + 1 < noise.size(); ++t)
+        for (size_t t = 0; t < noise.size(); ++t)
         {
-            ASSERT_EQ(out.channels[c][t], static_cast<float>(noise[t + 1])) << t;
-            if (t + kLatency - 1 < noise.size())
+            ASSERT_EQ(out.channels[c][t], static_cast<float>(noise[t])) << t;
+            if (t + kLatency < noise.size())
             {
-                ASSERT_EQ(raw.channels[c][t + kLatency - 1], static_cast<float>(noise[t])) << t;
+                ASSERT_EQ(raw.channels[c][t + kLatency], static_cast<float>(noise[t])) << t;
             }
         }
 }

@@ -1,0 +1,3 @@
+#include "framework/ITransportSource.h"
+
+void ITransportSource::Advance(int, double) {}

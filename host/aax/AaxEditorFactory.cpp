@@ -1,0 +1,9 @@
+// The editor of this build's window system.
+#include "editor/CirraneEditor.h"
+#include "framework/IEditorView.h"
+#include "host/aax/AaxBundle.h"
+
+std::unique_ptr<IEditorView> MakeAaxEditor(IEffectBase& plug, const std::string& searchPath)
+{
+    return MakeOffscreenCirraneEditor(plug, searchPath);
+}

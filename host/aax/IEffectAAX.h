@@ -1,0 +1,92 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AAX_CEffectParameters.h"
+#include "framework/ITransportSource.h"
+
+class AAX_CEffectGUI_Editor;
+class IEffectBase;
+struct CirraneRenderContext;
+
+// The plug-in as an AAX host sees it: the SDK's effect-parameters object over
+// one instance of the plug-in. It registers the parameters with the host,
+// carries host changes in and editor gestures out, runs the render call,
+// answers chunk requests with the saved state and transport queries from the
+// host's transport.
+//
+// Threads: construction, EffectInit, chunk and parameter calls come on host
+// threads; Render on the audio thread. The instance's mutex serialises them.
+class IEffectAAX : public AAX_CEffectParameters, private ITransportSource
+{
+public:
+    // Longest render call a host makes. The instance is prepared for it once,
+    // so every call, whatever its length, takes the same processing path and
+    // the latency reported at initialisation holds.
+    static constexpr int kMaxHostFrames = 1024;
+
+    // Takes the instance; null is not allowed. Host's main thread.
+    explicit IEffectAAX(std::unique_ptr<IEffectBase> plug);
+    ~IEffectAAX() override;
+
+    IEffectBase& Plug() { return *mPlug; }
+    // The host's identifier of base parameter index ("1" for 0); empty before EffectInit.
+    std::string ParamId(int index) const;
+    // The master-bypass parameter's identifier.
+    static const char* BypassId();
+
+    // ---- Host calls ----------------------------------------------------------
+    AAX_Result ResetFieldData(AAX_CFieldIndex field, void* data, uint32_t size) const override;
+    AAX_Result UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource source) override;
+    AAX_Result GetNumberOfChunks(int32_t* count) const override;
+    AAX_Result GetChunkIDFromIndex(int32_t index, AAX_CTypeID* chunkId) const override;
+    AAX_Result GetChunkSize(AAX_CTypeID chunkId, uint32_t* size) const override;
+    AAX_Result GetChunk(AAX_CTypeID chunkId, AAX_SPlugInChunk* chunk) const override;
+    AAX_Result SetChunk(AAX_CTypeID chunkId, const AAX_SPlugInChunk* chunk) override;
+    AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, AAX_CBoolean* isEqual) const override;
+
+    // Audio thread: one host block of this instance's context.
+    void Render(const CirraneRenderContext& context);
+
+    // ---- The base's operations towards the host ------------------------------
+    // A gesture on parameter index begins / moves / ends: the host's touch,
+    // set request and release for its identifier. Editor thread.
+    void BeginHostEdit(int index);
+    void SendHostEdit(int index, double normalized);
+    void EndHostEdit(int index);
+    // Tells the host the latency, then the instance. Host's main thread.
+    void ChangeLatency(int frames);
+    // Asks the host's view to take the editor's new size. User-interface thread.
+    void ResizeEditor(int width, int height);
+    // The editor bridge showing this instance's editor, or null. User-interface thread.
+    void SetEditorBridge(AAX_CEffectGUI_Editor* bridge) { mEditorBridge = bridge; }
+    AAX_CEffectGUI_Editor* EditorBridge() const { return mEditorBridge; }
+
+protected:
+    // Registers the parameters, reads the sample rate and the stem formats,
+    // prepares processing and reports the latency. Host's main thread.
+    AAX_Result EffectInit() override;
+
+private:
+    void RegisterParameters();
+    void RegisterParameter(int index);
+    // Audio thread, mutex held: the host's transport, read through the render context.
+    bool FillTransport(TransportInfo& info) override;
+    // Returns true for the chunk ID of the saved state.
+    bool IsStateChunk(AAX_CTypeID chunkId) const;
+
+    std::unique_ptr<IEffectBase> mPlug;
+    std::vector<std::string> mParamIds;
+    // Copy of the bypass parameter's value for the audio thread, which must
+    // not read the parameter while a host thread updates it.
+    std::atomic<bool> mBypassed{false};
+    // Read once at initialisation: a render call asks the host nothing.
+    int mInputChannels = 0;
+    int mOutputChannels = 0;
+    // From the current render call's transport node; audio thread only.
+    AAX_ITransport* mRenderTransport = nullptr;
+    AAX_CEffectGUI_Editor* mEditorBridge = nullptr;
+};

@@ -1,0 +1,2 @@
+// Must not build: the engine does not see the editor.
+#include "editor/IGraphics.h"

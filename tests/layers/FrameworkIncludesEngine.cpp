@@ -1,0 +1,2 @@
+// Must not build: the framework does not see the engine.
+#include "engine/plugin/Cirrane.h"
