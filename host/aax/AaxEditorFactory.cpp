@@ -1,5 +1,6 @@
 // The editor of this build's window system.
 #include "editor/CirraneEditor.h"
+#include "editor/offscreen/OffscreenCirraneEditor.h"
 #include "framework/IEditorView.h"
 #include "host/aax/AaxBundle.h"
 
