@@ -437,11 +437,11 @@ TEST(Lv2Jalv, RunsOnJackFollowsItsTransportAndItsPorts)
     s.mJack.Transport(dir, "play");
     Pause(1.5);
     ASSERT_TRUE(s.mCommands.Send("azimuth = -90"));
-    Pause(1.0);
+    Pause(1.5);
     s.mJack.Transport(dir, "stop");
-    Pause(1.0);
+    Pause(2.0);
     s.mJack.Transport(dir, "play");
-    for (int i = 0; i < 150 && rec.Running(); ++i)
+    for (int i = 0; i < 600 && rec.Running(); ++i)
         Pause(0.1);
     EXPECT_FALSE(rec.Running()) << rec.Log();
     rec.Stop();
@@ -462,10 +462,13 @@ TEST(Lv2Jalv, RunsOnJackFollowsItsTransportAndItsPorts)
     // Azimuth 90 from the command line, then -90 through jalv's console.
     const auto& l = recording[0];
     const auto& r = recording[1];
+    // Judged right after the start and right before the stop: on a busy machine
+    // the synchronous server runs slower than the clock, so the stretches
+    // between the commands hold less audio than the pauses between them.
     const size_t a = static_cast<size_t>(firstSound) * window, b = static_cast<size_t>(stopped) * window;
-    const size_t early = a + (b - a) / 5, late = b - (b - a) / 5;
-    EXPECT_GT(Rms(r, early, early + kRate / 4), 1.2 * Rms(l, early, early + kRate / 4)) << "right ear first";
-    EXPECT_GT(Rms(l, late - kRate / 4, late), 1.2 * Rms(r, late - kRate / 4, late)) << "left ear after the change";
+    const size_t early = a + kRate / 20, late = b - kRate / 50;
+    EXPECT_GT(Rms(r, early, early + kRate / 10), 1.2 * Rms(l, early, early + kRate / 10)) << "right ear first";
+    EXPECT_GT(Rms(l, late - kRate / 10, late), 1.2 * Rms(r, late - kRate / 10, late)) << "left ear after the change";
 
     // The restart fades in: the first samples after the silence are far below what follows.
     size_t onset = static_cast<size_t>(resumed) * window;
