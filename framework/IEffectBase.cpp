@@ -143,6 +143,8 @@ void IEffectBase::ChangeLatency(int n)
     mLatency = n;
     if (mBypassDelay)
         mBypassDelay->SetLength(n);
+    if (mHostSink)
+        mHostSink->LatencyChanged(n);
 }
 
 void IEffectBase::LimitSideChainInputs(int maxInputs)

@@ -10,6 +10,7 @@
 #include "framework/ChannelRecords.h"
 #include "framework/HostKind.h"
 #include "framework/IEditorView.h"
+#include "framework/IHostSink.h"
 #include "framework/IParam.h"
 #include "framework/ITransportSource.h"
 #include "framework/PresetSlot.h"
@@ -93,7 +94,7 @@ public:
     void ChangeSampleRate(double rate) { mSampleRate = rate; }
     // A new size resizes and clears every channel's scratch; the same size keeps it.
     void ChangeBlockSize(int n);
-    // Also restarts the bypass delay at the new length.
+    // Also restarts the bypass delay at the new length and tells the host sink.
     virtual void ChangeLatency(int n);
     // Caps the side-chain input count (an interface that carries fewer).
     void LimitSideChainInputs(int maxInputs);
@@ -137,12 +138,13 @@ public:
     // The host's change (automation, host controls, echo of SendHostEdit): under
     // the mutex, set, tell the editor, ParameterChanged. Ignored like the above.
     void SetParameterFromHost(int index, double normalized);
-    // Implemented by the adapter: a user gesture begins / moves / ends. Default: nothing.
+    // Implemented by the adapter: a user gesture begins / moves / ends. Default:
+    // the host sink's, when one is set.
     virtual void BeginHostEdit(int index);
     virtual void SendHostEdit(int index, double normalized);
     virtual void EndHostEdit(int index);
     // Implemented by the adapter: push a value the host did not originate (after
-    // a state restore) back to the host. Called without the mutex. Default: nothing.
+    // a state restore) back to the host. Called without the mutex. Default: the sink's.
     virtual void InformHostOfParamChange(int index, double normalized);
     // Takes ownership. Under the mutex: shows every parameter, prepares the back
     // buffer, stores the editor (replacing an earlier one). Null is ignored.
@@ -150,8 +152,12 @@ public:
     IEditorView* Editor() { return mEditor.get(); }
     // Shows every plain value on the editor; the editor is called without the mutex.
     virtual void RefreshEditorValues();
-    // Implemented by the adapter. Default: nothing.
+    // Implemented by the adapter. Default: the sink's.
     virtual void ResizeEditor(int width, int height);
+    // For an adapter that wraps an instance instead of deriving from it: the
+    // host-facing operations above and each latency change go to it. Not owned;
+    // null removes it. Main thread, before the editor opens and processing starts.
+    void SetHostSink(IHostSink* sink) { mHostSink = sink; }
 
     // ---- State and presets -------------------------------------------------
     // Default: SerializeParams.
@@ -245,4 +251,5 @@ private:
     int mNumOutputs = 0;
     bool mTransportWasPlaying = false;
     ITransportSource* mTransportSource = nullptr;
+    IHostSink* mHostSink = nullptr;
 };

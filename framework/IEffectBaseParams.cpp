@@ -28,13 +28,29 @@ void IEffectBase::SetParameterFromHost(int index, double normalized)
     ParameterChanged(index);
 }
 
-void IEffectBase::BeginHostEdit(int) {}
+void IEffectBase::BeginHostEdit(int index)
+{
+    if (mHostSink)
+        mHostSink->BeginEdit(index);
+}
 
-void IEffectBase::SendHostEdit(int, double) {}
+void IEffectBase::SendHostEdit(int index, double normalized)
+{
+    if (mHostSink)
+        mHostSink->SendEdit(index, normalized);
+}
 
-void IEffectBase::EndHostEdit(int) {}
+void IEffectBase::EndHostEdit(int index)
+{
+    if (mHostSink)
+        mHostSink->EndEdit(index);
+}
 
-void IEffectBase::InformHostOfParamChange(int, double) {}
+void IEffectBase::InformHostOfParamChange(int index, double normalized)
+{
+    if (mHostSink)
+        mHostSink->InformParamChange(index, normalized);
+}
 
 void IEffectBase::AttachEditor(std::unique_ptr<IEditorView> editor)
 {
@@ -62,4 +78,8 @@ void IEffectBase::RefreshEditorValues()
     }
 }
 
-void IEffectBase::ResizeEditor(int, int) {}
+void IEffectBase::ResizeEditor(int width, int height)
+{
+    if (mHostSink)
+        mHostSink->ResizeEditor(width, height);
+}

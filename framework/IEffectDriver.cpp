@@ -23,11 +23,18 @@ IEffectDriver::IEffectDriver(IEffectBase& plug, ApiKind api, const char* hostNam
 
 IEffectDriver::~IEffectDriver()
 {
+    std::lock_guard lock(mPlug.Mutex());
     if (mTransport)
-    {
-        std::lock_guard lock(mPlug.Mutex());
         mPlug.SetTransportSource(nullptr);
-    }
+    if (mHostSink)
+        mPlug.SetHostSink(nullptr);
+}
+
+void IEffectDriver::SetHostSink(IHostSink* sink)
+{
+    std::lock_guard lock(mPlug.Mutex());
+    mHostSink = sink;
+    mPlug.SetHostSink(sink);
 }
 
 void IEffectDriver::Prepare(double sampleRate, int maxBlockFrames, int inputs, int outputs, int sideChainInputs)

@@ -3,6 +3,7 @@
 #include "framework/HostKind.h"
 
 class IEffectBase;
+class IHostSink;
 class ITransportSource;
 
 // Drives one plug-in instance through its lifecycle in the one order every
@@ -19,7 +20,7 @@ public:
     // driver. Records the adapter's interface, names the host (null: leave it),
     // marks every channel connected and creates the bypass delay.
     IEffectDriver(IEffectBase& plug, ApiKind api, const char* hostName = nullptr, int hostVersion = 0);
-    // Detaches the transport it installed.
+    // Detaches the transport and the host sink it installed.
     ~IEffectDriver();
     IEffectDriver(const IEffectDriver&) = delete;
     IEffectDriver& operator=(const IEffectDriver&) = delete;
@@ -32,6 +33,8 @@ public:
     void Prepare(double sampleRate, int maxBlockFrames, int inputs, int outputs, int sideChainInputs = 0);
     // Not owned; null detaches. Main thread before processing, or between runs.
     void SetTransport(ITransportSource* transport);
+    // Not owned; null detaches. Main thread, before Prepare and before the editor opens.
+    void SetHostSink(IHostSink* sink);
     // Audio thread, allocates nothing: the host connects this many channels
     // from now on; the plug-in's lists never grow back.
     void ConnectChannels(int inputs, int outputs, int sideChainInputs = 0);
@@ -57,6 +60,7 @@ private:
 
     IEffectBase& mPlug;
     ITransportSource* mTransport = nullptr;
+    IHostSink* mHostSink = nullptr;
     int mInputs = 0;
     int mOutputs = 0;
     bool mPrepared = false;

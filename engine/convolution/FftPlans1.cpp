@@ -30,9 +30,24 @@ struct Slot
     fftw_plan plan = nullptr;
 };
 
-Slot gSlots[kKinds][kLengthCount][2];
+// Destroyed with the module: the plans, then what FFTW's planner keeps.
+struct PlanStore
+{
+    Slot slots[kKinds][kLengthCount][2];
+    ~PlanStore()
+    {
+        for (auto& kind : slots)
+            for (auto& length : kind)
+                for (Slot& slot : length)
+                    if (slot.plan)
+                        fftw_destroy_plan(slot.plan);
+        fftw_cleanup();
+    }
+};
+
+PlanStore gStore;
+std::mutex gPlannerLock;  // FFTW's planner is not reentrant
 std::atomic<long> gPlansMade{0};
-std::once_flag gPlannerOnce;
 
 int LengthIndex(int n)
 {
@@ -53,6 +68,7 @@ fftw_plan MakePlan(Kind kind, int n, bool aligned)
     double* real = fftw_alloc_real(static_cast<size_t>(n));
     fftw_complex* bins = fftw_alloc_complex(static_cast<size_t>(n));
     fftw_complex* other = fftw_alloc_complex(static_cast<size_t>(n));
+    std::lock_guard lock(gPlannerLock);
     fftw_plan plan = nullptr;
     gPlansMade.fetch_add(1, std::memory_order_relaxed);
     switch (kind)
@@ -73,9 +89,7 @@ fftw_plan MakePlan(Kind kind, int n, bool aligned)
 // that first use is never on the audio thread.
 fftw_plan Plan(Kind kind, int n, bool aligned)
 {
-    // Also serialises planning by any other FFTW user in the host process.
-    std::call_once(gPlannerOnce, [] { fftw_make_planner_thread_safe(); });
-    Slot& slot = gSlots[kind][LengthIndex(n)][aligned ? 0 : 1];
+    Slot& slot = gStore.slots[kind][LengthIndex(n)][aligned ? 0 : 1];
     std::call_once(slot.once, [&] { slot.plan = MakePlan(kind, n, aligned); });
     return slot.plan;
 }

@@ -2,14 +2,16 @@
 
 #include "engine/buffers/Complex.h"
 
-// Process-wide FFTW plans for every power-of-two length 2..32768: complex
-// and real-input transforms, out of place, unscaled in both directions, bins
-// in natural order. Each plan is made once per process, under FFTW's planner
-// lock; executing plans is thread-safe (FFTW's new-array execute functions).
-// A plan not made in advance is made on first use, which allocates: Init and
-// PrepareReal make them ahead of the audio thread. With arrays aligned to 16
-// bytes (as malloc and the engine's buffers give) no transform allocates;
-// other arrays are served by slower plans, made on first use, that may.
+// FFTW plans for every power-of-two length 2..32768: complex and real-input
+// transforms, out of place, unscaled in both directions, bins in natural
+// order. FFTW is the module's private copy, so these plans belong to the
+// module alone; each is made once, under this class's planner lock, and they
+// are destroyed when the module unloads. Executing plans is thread-safe
+// (FFTW's new-array execute functions). A plan not made in advance is made on
+// first use, which allocates: Init and PrepareReal make them ahead of the
+// audio thread. With arrays aligned to 16 bytes (as malloc and the engine's
+// buffers give) no transform allocates; other arrays are served by slower
+// plans, made on first use, that may.
 class FftPlans1
 {
 public:

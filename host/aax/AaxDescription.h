@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "CirraneVersion.h"
 #include "framework/MakeFourCC.h"
 
 class AAX_ICollection;
@@ -22,7 +23,7 @@ inline constexpr uint32_t kNativeIds[kMaxLayouts] = {MakeFourCC("EFN1"), MakeFou
 inline constexpr uint32_t kAudioSuiteIds[kMaxLayouts] = {MakeFourCC("EFA1"), MakeFourCC("EFA2")};
 inline constexpr uint32_t kNoId = MakeFourCC("none");
 inline constexpr int32_t kLatency = 1024;                                  // frames, before the first render call
-inline constexpr uint32_t kPackageVersion = 0x50009;
+inline constexpr uint32_t kPackageVersion = kCirraneVendorVersion;
 inline constexpr const char* kInputMidiName = "OV Cirrane Midi";
 inline constexpr const char* kTransportNodeName = "Transport";
 

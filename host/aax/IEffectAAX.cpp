@@ -69,22 +69,25 @@ std::unique_ptr<AAX_IParameter> ListParameter(const std::string& id, const IPara
 }
 }  // namespace
 
-IEffectAAX::IEffectAAX(std::unique_ptr<IEffectBase> plug) : mPlug(std::move(plug))
+namespace
 {
-    IEffectBase& fx = *mPlug;
-    fx.LimitSideChainInputs(1);
-    fx.MarkInputsConnected(0, fx.InputSlotCount(), true);
-    fx.MarkOutputsConnected(0, fx.OutputSlotCount(), true);
-    fx.CreateBypassDelay();
-    fx.ChangeBlockSize(kMaxHostFrames);
-    fx.SetHost("ProTools", fx.VendorVersion());
-    fx.SetTransportSource(this);
+// This interface carries at most one side-chain input.
+IEffectBase& WithOneSideChainAtMost(IEffectBase& plug)
+{
+    plug.LimitSideChainInputs(1);
+    return plug;
+}
+}  // namespace
+
+IEffectAAX::IEffectAAX(std::unique_ptr<IEffectBase> plug)
+    : mPlug(std::move(plug)),
+      mDriver(WithOneSideChainAtMost(*mPlug), ApiKind::kAax, "ProTools", mPlug->VendorVersion())
+{
+    mDriver.SetTransport(this);
+    mDriver.SetHostSink(this);
 }
 
-IEffectAAX::~IEffectAAX()
-{
-    mPlug->SetTransportSource(nullptr);
-}
+IEffectAAX::~IEffectAAX() = default;
 
 const char* IEffectAAX::BypassId()
 {
@@ -103,7 +106,7 @@ AAX_Result IEffectAAX::EffectInit()
     AAX_IController* controller = Controller();
     AAX_CSampleRate rate = 0.0f;
     if (controller != nullptr && controller->GetSampleRate(&rate) == AAX_SUCCESS && rate > 0.0f)
-        mPlug->ChangeSampleRate(rate);
+        mPlug->ChangeSampleRate(rate);  // else the instance's own (44.1 kHz)
     AAX_EStemFormat input = AAX_eStemFormat_None;
     AAX_EStemFormat output = AAX_eStemFormat_None;
     if (controller != nullptr)
@@ -113,8 +116,8 @@ AAX_Result IEffectAAX::EffectInit()
     }
     mInputChannels = std::min(ChannelCount(input), mPlug->NInChannels());
     mOutputChannels = std::min(ChannelCount(output), mPlug->NOutChannels());
-    mPlug->PrepareProcessing();
-    ChangeLatency(mPlug->LatencyFrames());
+    // Reports the latency through LatencyChanged.
+    mDriver.Prepare(mPlug->SampleRate(), kMaxHostFrames, mInputChannels, mOutputChannels);
     return AAX_SUCCESS;
 }
 
@@ -182,33 +185,36 @@ AAX_Result IEffectAAX::UpdateParameterNormalizedValue(AAX_CParamID id, double va
     return result;
 }
 
-void IEffectAAX::BeginHostEdit(int index)
+void IEffectAAX::BeginEdit(int index)
 {
     const std::string id = ParamId(index);
     if (!id.empty())
         TouchParameter(id.c_str());
 }
 
-void IEffectAAX::SendHostEdit(int index, double normalized)
+void IEffectAAX::SendEdit(int index, double normalized)
 {
     const std::string id = ParamId(index);
     if (!id.empty())
         SetParameterNormalizedValue(id.c_str(), normalized);
 }
 
-void IEffectAAX::EndHostEdit(int index)
+void IEffectAAX::EndEdit(int index)
 {
     const std::string id = ParamId(index);
     if (!id.empty())
         ReleaseParameter(id.c_str());
 }
 
-void IEffectAAX::ChangeLatency(int frames)
+void IEffectAAX::InformParamChange(int index, double normalized)
+{
+    SendEdit(index, normalized);
+}
+
+void IEffectAAX::LatencyChanged(int frames)
 {
     if (AAX_IController* controller = Controller())
         controller->SetSignalLatency(frames);
-    if (frames != mPlug->LatencyFrames())
-        mPlug->ChangeLatency(frames);
 }
 
 AAX_Result IEffectAAX::ResetFieldData(AAX_CFieldIndex field, void* data, uint32_t size) const

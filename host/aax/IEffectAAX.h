@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "AAX_CEffectParameters.h"
+#include "framework/IEffectDriver.h"
+#include "framework/IHostSink.h"
 #include "framework/ITransportSource.h"
 
 class AAX_CEffectGUI_Editor;
@@ -20,7 +22,7 @@ struct CirraneRenderContext;
 //
 // Threads: construction, EffectInit, chunk and parameter calls come on host
 // threads; Render on the audio thread. The instance's mutex serialises them.
-class IEffectAAX : public AAX_CEffectParameters, private ITransportSource
+class IEffectAAX : public AAX_CEffectParameters, private ITransportSource, private IHostSink
 {
 public:
     // Longest render call a host makes. The instance is prepared for it once,
@@ -51,16 +53,6 @@ public:
     // Audio thread: one host block of this instance's context.
     void Render(const CirraneRenderContext& context);
 
-    // ---- The base's operations towards the host ------------------------------
-    // A gesture on parameter index begins / moves / ends: the host's touch,
-    // set request and release for its identifier. Editor thread.
-    void BeginHostEdit(int index);
-    void SendHostEdit(int index, double normalized);
-    void EndHostEdit(int index);
-    // Tells the host the latency, then the instance. Host's main thread.
-    void ChangeLatency(int frames);
-    // Asks the host's view to take the editor's new size. User-interface thread.
-    void ResizeEditor(int width, int height);
     // The editor bridge showing this instance's editor, or null. User-interface thread.
     void SetEditorBridge(AAX_CEffectGUI_Editor* bridge) { mEditorBridge = bridge; }
     AAX_CEffectGUI_Editor* EditorBridge() const { return mEditorBridge; }
@@ -71,6 +63,19 @@ protected:
     AAX_Result EffectInit() override;
 
 private:
+    // ---- The base's operations towards the host (the instance's host sink) ----
+    // A gesture on parameter index begins / moves / ends: the host's touch,
+    // set request and release for its identifier. Editor thread.
+    void BeginEdit(int index) override;
+    void SendEdit(int index, double normalized) override;
+    void EndEdit(int index) override;
+    // A value restored from a chunk: the host's set request.
+    void InformParamChange(int index, double normalized) override;
+    // The latency the instance prepared for, to the controller. Main thread.
+    void LatencyChanged(int frames) override;
+    // Asks the host's view to take the editor's new size. User-interface thread.
+    void ResizeEditor(int width, int height) override;
+
     void RegisterParameters();
     void RegisterParameter(int index);
     // Audio thread, mutex held: the host's transport, read through the render context.
@@ -79,6 +84,7 @@ private:
     bool IsStateChunk(AAX_CTypeID chunkId) const;
 
     std::unique_ptr<IEffectBase> mPlug;
+    IEffectDriver mDriver;  // after mPlug: it drives the instance
     std::vector<std::string> mParamIds;
     // Copy of the bypass parameter's value for the audio thread, which must
     // not read the parameter while a host thread updates it.

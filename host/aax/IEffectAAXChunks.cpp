@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "framework/IEffectBase.h"
-#include "framework/IParam.h"
 #include "framework/StateBuffer.h"
 #include "host/aax/IEffectAAX.h"
 
@@ -64,15 +63,8 @@ AAX_Result IEffectAAX::SetChunk(AAX_CTypeID chunkId, const AAX_SPlugInChunk* chu
     StateBuffer state;
     if (chunk->fSize > 0 && !state.PutBytes(chunk->fData, chunk->fSize))
         return AAX_ERROR_INVALID_CHUNK_ID;
-    mPlug->LoadState(state, 0);
     // The host learns the restored values through its own set requests.
-    for (int i = 0; i < mPlug->ParamCount(); ++i)
-    {
-        const std::string id = ParamId(i);
-        if (!id.empty())
-            SetParameterNormalizedValue(id.c_str(), mPlug->ParamAt(i)->ToNormalized());
-    }
-    mPlug->RefreshEditorValues();
+    mPlug->RestoreStateFromHost(state);
     ++mNumPlugInChanges;
     return AAX_SUCCESS;
 }

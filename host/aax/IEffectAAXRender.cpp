@@ -6,6 +6,7 @@
 #include "AAX_IMIDINode.h"
 #include "AAX_ITransport.h"
 #include "framework/IEffectBase.h"
+#include "framework/IEffectDriver.h"
 #include "framework/TransportInfo.h"
 #include "host/aax/AaxRenderContext.h"
 #include "host/aax/IEffectAAX.h"
@@ -13,39 +14,18 @@
 namespace
 {
 constexpr double kTicksPerQuarter = 960000.0;
-
-// Audio thread, mutex held: the host's buffers through the bypass or the
-// engine. frames is at most the prepared block size.
-void ProcessHostBlock(IEffectBase& fx, float* const* inputs, int nInputs, float* const* outputs, int frames,
-                      bool bypassed)
-{
-    fx.BindInputs(0, nInputs, inputs, frames);
-    fx.BindOutputs(0, fx.OutputSlotCount(), outputs);
-    // The engine runs underneath bypass; the base crossfades to its delay line.
-    fx.SetBypassed(bypassed, true);
-    fx.RunProcessBlock(frames);
-}
 }  // namespace
 
 void IEffectAAX::Render(const CirraneRenderContext& context)
 {
-    IEffectBase& fx = *mPlug;
-    std::lock_guard lock(fx.Mutex());
-    const bool bypassed = mBypassed.load(std::memory_order_relaxed);
+    // The driver takes the instance's mutex for the call; the transport node
+    // is read under it too, since the engine asks for the time inside the call.
+    std::lock_guard lock(mPlug->Mutex());
     mRenderTransport = context.transportNode != nullptr ? context.transportNode->GetTransport() : nullptr;
     const int frames = context.bufferLength != nullptr ? std::clamp(*context.bufferLength, 0, kMaxHostFrames) : 0;
-    const int inputs = mInputChannels;
-    const int outputs = mOutputChannels;
-
-    fx.ApplyHostChannelCounts(inputs, outputs, fx.NSideChainInputs());
-    const int sideChain = fx.NSideChainInputs() >= 1 && context.sideChain != nullptr && *context.sideChain != 0 ? 1 : 0;
-    const int connected = inputs + sideChain;
-    fx.MarkInputsConnected(0, connected, true);
-    fx.MarkInputsConnected(connected, fx.InputSlotCount() - connected, false);
-    fx.MarkOutputsConnected(0, outputs, true);
-    fx.MarkOutputsConnected(outputs, fx.OutputSlotCount() - outputs, false);
-    if (frames > 0 && context.inputs != nullptr && context.outputs != nullptr)
-        ProcessHostBlock(fx, context.inputs, connected, context.outputs, frames, bypassed);
+    if (context.inputs == nullptr || context.outputs == nullptr)
+        return;
+    mDriver.Process(context.inputs, context.outputs, frames, mBypassed.load(std::memory_order_relaxed));
 }
 
 bool IEffectAAX::FillTransport(TransportInfo& info)

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "framework/IEffectDriver.h"
+#include "framework/IHostSink.h"
 #include "tests/framework/RecordingBase.h"
 
 namespace
@@ -180,4 +182,59 @@ TEST(ParameterFlow, EditorIsDeletedBeforeTheParameters)
     }
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "deleted with 7.000000");
+}
+
+namespace
+{
+// An adapter that wraps the instance: what the base would tell the host.
+struct RecordingSink : IHostSink
+{
+    void BeginEdit(int index) override { events.push_back("begin " + std::to_string(index)); }
+    void SendEdit(int index, double normalized) override
+    {
+        events.push_back("send " + std::to_string(index) + " " + std::to_string(normalized));
+    }
+    void EndEdit(int index) override { events.push_back("end " + std::to_string(index)); }
+    void InformParamChange(int index, double) override { events.push_back("inform " + std::to_string(index)); }
+    void LatencyChanged(int frames) override { events.push_back("latency " + std::to_string(frames)); }
+    void ResizeEditor(int width, int height) override
+    {
+        events.push_back("resize " + std::to_string(width) + "x" + std::to_string(height));
+    }
+    std::vector<std::string> events;
+};
+
+// Reports its latency from the prepare step, as the plug-in class does.
+struct PreparingBase : IEffectBase
+{
+    PreparingBase() : IEffectBase(2, "1-2-0", 0, "P", "", "", 0, 0, 0, 64, false, ApiKind::kStandalone)
+    {
+        ParamAt(0)->SetupDouble("A", "", "", 0, 0, 1, 0.1);
+        ParamAt(1)->SetupDouble("B", "", "", 0, 0, 1, 0.1);
+    }
+    void PrepareProcessing() override { ChangeLatency(BlockSize() < 1024 ? 2048 : 1024); }
+};
+}
+
+TEST(ParameterFlow, AWrappingAdapterHearsTheHostOperationsThroughItsSink)
+{
+    PreparingBase base;
+    RecordingSink sink;
+    {
+        IEffectDriver driver(base, ApiKind::kAax);
+        driver.SetHostSink(&sink);
+        driver.Prepare(48000.0, 256, 1, 2);
+        base.BeginHostEdit(1);
+        base.SetParameterFromGUI(1, 0.25);
+        base.EndHostEdit(1);
+        StateBuffer state;
+        ASSERT_TRUE(base.SaveState(state));
+        base.RestoreStateFromHost(state);
+        base.ResizeEditor(454, 448);
+        EXPECT_EQ(sink.events, std::vector<std::string>({"latency 2048", "begin 1", "send 1 0.250000", "end 1",
+                                                         "inform 0", "inform 1", "resize 454x448"}));
+    }
+    sink.events.clear();
+    base.BeginHostEdit(0);
+    EXPECT_TRUE(sink.events.empty()) << "the driver detached its sink";
 }

@@ -252,7 +252,12 @@ class HostViewContainer final : public AAX_IACFViewContainer
 public:
     HostViewContainer(void* parent, HostController* controller) : mParent(parent), mController(controller) {}
     ACFRESULT ACFMETHODCALLTYPE QueryInterface(const acfIID& iid, void** out) override;
-    TEST_HOST_REFCOUNT
+    // The SDK's wrapper keeps its reference on purpose when it lets go of a
+    // container (a workaround for hosts that delete views twice), so the host
+    // owns the container's lifetime and counting never deletes it.
+    acfUInt32 ACFMETHODCALLTYPE AddRef() override { return ++mRefs; }
+    acfUInt32 ACFMETHODCALLTYPE Release() override { return --mRefs; }
+    std::atomic<acfUInt32> mRefs{0};
     int32_t GetType() override { return AAX_eViewContainer_Type_NULL; }
     void* GetPtr() override { return mParent; }
     AAX_Result GetModifiers(uint32_t* m) override { *m = 0; return AAX_SUCCESS; }

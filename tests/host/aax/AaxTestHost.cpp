@@ -225,9 +225,8 @@ AaxEditorHost::~AaxEditorHost()
 void AaxEditorHost::OpenView(void* parent)
 {
     CloseView();
-    mView = new HostViewContainer(parent, &mInstance.Controller());
-    mView->AddRef();
-    mGui->SetViewContainer(static_cast<AAX_IACFViewContainer*>(mView));
+    mView = std::make_unique<HostViewContainer>(parent, &mInstance.Controller());
+    mGui->SetViewContainer(static_cast<AAX_IACFViewContainer*>(mView.get()));
 }
 
 void AaxEditorHost::CloseView()
@@ -235,16 +234,6 @@ void AaxEditorHost::CloseView()
     if (mView == nullptr)
         return;
     mGui->SetViewContainer(nullptr);
-    mView->Release();
-    mView = nullptr;
+    mView.reset();
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-// The SDK's unload routine allocates an int on purpose as the module goes
-// away; fontconfig keeps blocks from parsing its configuration (the module's
-// own suppression of it is hidden inside the module).
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:module_term_routine\nleak:libfontconfig.so\n";
-}
-#endif

@@ -118,11 +118,11 @@ public:
     // The host opening its window: a view container around parent.
     void OpenView(void* parent);
     void CloseView();
-    HostViewContainer* View() { return mView; }
+    HostViewContainer* View() { return mView.get(); }
 
 private:
     AaxInstance& mInstance;
     AAX_IACFEffectGUI* mGui = nullptr;
     HostController* mController = nullptr;
-    HostViewContainer* mView = nullptr;
+    std::unique_ptr<HostViewContainer> mView;
 };
