@@ -20,15 +20,6 @@ double X11WheelLines(unsigned int button)
     return button == Button4 ? 1.0 : button == Button5 ? -1.0 : 0.0;
 }
 
-double X11PreciseWheelDelta(double valuatorChange, double increment)
-{
-    if (increment == 0.0)
-        return 0.0;
-    // Valuators grow downwards.
-    const double pixels = -valuatorChange / increment * 10.0;
-    return pixels / 10.0;
-}
-
 int X11ClickCounter::Press(uint64_t timeMs, int x, int y, unsigned int button)
 {
     const bool again = mCount > 0 && button == mButton && timeMs >= mTime && timeMs - mTime <= kDoubleClickMs &&

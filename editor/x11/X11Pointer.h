@@ -15,11 +15,6 @@ IMouseKeys X11MouseKeys(unsigned int state, unsigned int button);
 // The wheel as buttons 4 (up, +1 line) and 5 (down, -1 line); 0 for any other.
 double X11WheelLines(unsigned int button);
 
-// A smooth-scrolling valuator's change as the editor's precise delta: the
-// change in pixels (10 per increment of the valuator, scrolling up positive)
-// divided by 10.
-double X11PreciseWheelDelta(double valuatorChange, double increment);
-
 // X11 reports no click count: a press of the same button within the
 // double-click interval and 4 pixels of the previous press counts one more.
 class X11ClickCounter
