@@ -66,16 +66,28 @@ void BufProcessObjSmooth2::SetResponse(TypedBuf<double>* response)
     mResponseChanged = true;
 }
 
-void BufProcessObjSmooth2::SetResponseCopy(const TypedBuf<double>& response)
+TypedBuf<double>* BufProcessObjSmooth2::PendingSlot()
 {
     mResponseChanged = true;
     // A response handed in while a warm-up runs is never installed: the next
     // call takes the flag down and the warm-up goes on with its own response.
-    if (mInTransition && mStep == 0 && mFadePos >= 0.0)
-        return;
+    if (!WantsResponse())
+        return nullptr;
     if (!mPendingResponse)
         mPendingResponse = new TypedBuf<double>();
-    mPendingResponse->CopyFrom(response);
+    return mPendingResponse;
+}
+
+void BufProcessObjSmooth2::SetResponseCopy(const TypedBuf<double>& response)
+{
+    if (TypedBuf<double>* slot = PendingSlot())
+        slot->CopyFrom(response);
+}
+
+void BufProcessObjSmooth2::SetResponseSwap(TypedBuf<double>& response)
+{
+    if (TypedBuf<double>* slot = PendingSlot())
+        std::swap(*slot, response);
 }
 
 bool BufProcessObjSmooth2::Process(const double* input, double* output, int nFrames)

@@ -31,6 +31,15 @@ public:
     // The same with a copy kept in the pair's own buffer: no allocation once
     // a response of that length has been copied.
     void SetResponseCopy(const TypedBuf<double>& response);
+    // The same, exchanging storage with `response` instead of copying: the
+    // caller gets the earlier pending buffer back, its contents unspecified.
+    void SetResponseSwap(TypedBuf<double>& response);
+    // False while a warm-up runs: a response handed in now would never be
+    // installed (the next call drops it), so the caller need not build one.
+    bool WantsResponse() const { return !(mInTransition && mStep == 0 && mFadePos >= 0.0); }
+    // The next call crossfades: a response handed in now waits through it and
+    // is replaced by any handed in before the call after.
+    bool CrossfadesNext() const { return mInTransition && mStep == 1; }
     // Runs nFrames samples. Output null discards them. False when a
     // processor had no signal yet: idle, the output then holds zeros; during
     // a transition the output is left as it was and the transition waits.
@@ -47,6 +56,9 @@ public:
 
 private:
     void EnterIdle();
+    // The pending buffer a response handed in now goes to; null while a
+    // warm-up runs. Marks the response changed either way.
+    TypedBuf<double>* PendingSlot();
 
     BufProcessObj2* mCurrent;
     BufProcessObj2* mNext;

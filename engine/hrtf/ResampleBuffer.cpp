@@ -1,5 +1,8 @@
 #include "engine/hrtf/ResampleBuffer.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "engine/convolution/FftConvolver6.h"
 
 ResponseResampler1::ResponseResampler1() : mResampler(0.0, 0.0) {}
@@ -13,8 +16,10 @@ void ResponseResampler1::Prepare(double fromRate, double toRate, int inputLength
     mResampler.Prepare(inputLength);
     const int count = fromRate == toRate ? inputLength : mResampler.OutputCount(inputLength);
     mPreparedLength = padToPowerOfTwo && fromRate != toRate ? NextPow2(count) : count;
-    mFirst.Reserve(mPreparedLength);
-    mSecond.Reserve(mPreparedLength);
+    // The results are swapped into the caller's buffers, whose storage comes
+    // back here: room for either length.
+    mFirst.Reserve(std::max(mPreparedLength, inputLength));
+    mSecond.Reserve(std::max(mPreparedLength, inputLength));
 }
 
 void ResponseResampler1::Resample(SampleBuf& buffer)
@@ -25,7 +30,7 @@ void ResponseResampler1::Resample(SampleBuf& buffer)
     mResampler.Resample(buffer, mFirst);
     if (mPad)
         FftConvolver6::PadToPowerOfTwo(mFirst);
-    buffer.CopyFrom(mFirst);
+    std::swap(buffer, mFirst);
 }
 
 void ResponseResampler1::ResamplePair(SampleBuf& first, SampleBuf& second)
@@ -44,8 +49,8 @@ void ResponseResampler1::ResamplePair(SampleBuf& first, SampleBuf& second)
         FftConvolver6::PadToPowerOfTwo(mFirst);
         FftConvolver6::PadToPowerOfTwo(mSecond);
     }
-    first.CopyFrom(mFirst);
-    second.CopyFrom(mSecond);
+    std::swap(first, mFirst);
+    std::swap(second, mSecond);
 }
 
 void ResampleBuffer(SampleBuf& buffer, bool padToPowerOfTwo, double fromRate, double toRate)

@@ -108,6 +108,8 @@ void Cirrane::RestartProcessing() noexcept
 {
     mRestarter.Arm();
     mHeardLastBlock = false;
+    for (DeferredResponse& deferred : mDeferred)
+        deferred.pending = false;
     for (auto& pair : mEarProcessors)
     {
         pair->Reset();
@@ -153,11 +155,31 @@ void Cirrane::RenderEars(int ears, const EarDelays& delays)
 {
     // Each ear's response is built, resampled and handed to its pair, which
     // then convolves the block. Both ears are resampled side by side: the
-    // results are those of one after the other.
+    // results are those of one after the other. A pair in the middle of a
+    // warm-up would drop the response unseen: none is built for it (handing
+    // it in would change nothing either). One about to crossfade would keep
+    // it pending only until the next block's: it is built then, and only if
+    // that one cannot be.
     bool built[2] = {false, false};
     for (int ear = 0; ear < ears; ++ear)
-        built[ear] = mHrtf->BuildResponse(mResponses[ear], mMix, ear, kBlockLength, mSmoothedElevation, delays.dataAzimuth,
-                                          ear == 0 ? delays.t0 : delays.t1);
+    {
+        BufProcessObjSmooth2& pair = *mEarProcessors[ear];
+        const double delay = ear == 0 ? delays.t0 : delays.t1;
+        DeferredResponse& deferred = mDeferred[ear];
+        if (!pair.WantsResponse())
+            continue;
+        if (pair.CrossfadesNext())
+        {
+            deferred = {true, mSmoothedElevation, delays.dataAzimuth, delay};
+            continue;
+        }
+        built[ear] = mHrtf->BuildResponse(mResponses[ear], mMix, ear, kBlockLength, mSmoothedElevation,
+                                          delays.dataAzimuth, delay);
+        if (!built[ear] && deferred.pending)
+            built[ear] = mHrtf->BuildResponse(mResponses[ear], mMix, ear, kBlockLength, deferred.elevation,
+                                              deferred.azimuth, deferred.delay);
+        deferred.pending = false;
+    }
     if (built[0] && built[1])
         mResampler.ResamplePair(mResponses[0], mResponses[1]);
     else
@@ -168,7 +190,7 @@ void Cirrane::RenderEars(int ears, const EarDelays& delays)
     for (int ear = 0; ear < ears; ++ear)
     {
         if (built[ear])
-            mEarProcessors[ear]->SetResponseCopy(mResponses[ear]);
+            mEarProcessors[ear]->SetResponseSwap(mResponses[ear]);
         SampleBuf& out = mOuts[static_cast<size_t>(ear)];
         mEarProcessors[ear]->Process(mMono.Data(), out.Size() > 0 ? out.Data() : nullptr, mIns[0].Size());
     }

@@ -88,6 +88,14 @@ private:
     SampleBuf mMono;
     SampleBuf mResponses[2];  // per ear
     SampleBuf mMix;           // the interpolated grid response
+    // A response asked for before a crossfade call, built only should the
+    // next block's response fail to build: otherwise that one replaces it.
+    struct DeferredResponse
+    {
+        bool pending = false;
+        double elevation = 0.0, azimuth = 0.0, delay = 0.0;
+    };
+    DeferredResponse mDeferred[2];  // per ear
     ResponseResampler1 mResampler;
     bool mShortBlocks = false;         // the path PrepareProcessing chose
     bool mHeardLastBlock = false;      // the last block was played, not silent

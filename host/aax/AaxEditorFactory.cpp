@@ -8,3 +8,8 @@ std::unique_ptr<IEditorView> MakeAaxEditor(IEffectBase& plug, const std::string&
 {
     return MakeOffscreenCirraneEditor(plug, searchPath);
 }
+
+void IdleAaxEditor(IGraphics&)
+{
+    // The window-less editor has no events to take.
+}

@@ -3,6 +3,7 @@
 #include "AAX_IViewContainer.h"
 #include "editor/IGraphics.h"
 #include "framework/IEffectBase.h"
+#include "host/aax/AaxBundle.h"
 #include "host/aax/IEffectAAX.h"
 
 AAX_CEffectGUI_Editor::~AAX_CEffectGUI_Editor()
@@ -68,4 +69,11 @@ int32_t AAX_CEffectGUI_Editor::HandleParameterMouseDown(const char* paramId, uin
     AAX_IViewContainer* container = GetViewContainer();
     // The modifier bits are the host's own.
     return container != nullptr ? container->HandleParameterMouseDown(paramId, modifiers) : AAX_ERROR_NULL_OBJECT;
+}
+
+AAX_Result AAX_CEffectGUI_Editor::TimerWakeup()
+{
+    if (mEditor != nullptr && mOpen)
+        IdleAaxEditor(*mEditor);
+    return AAX_SUCCESS;
 }

@@ -17,6 +17,8 @@ public:
     // The editor's size, vertical first; left alone when there is no editor.
     AAX_Result GetViewSize(AAX_Point* size) const override;
     AAX_Result ParameterUpdated(AAX_CParamID) override { return AAX_SUCCESS; }
+    // The host's periodic call: the open editor takes its events and redraws.
+    AAX_Result TimerWakeup() override;
     // Closes the editor and lets go of the instance before the SDK releases it.
     AAX_Result Uninitialize() override;
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/ChannelConfig.h"
+#include "framework/IEffectDriver.h"
 #include "tests/framework/RecordingBase.h"
 #include "tests/support/TestHost.h"
 
@@ -178,4 +179,51 @@ TEST(ChannelDispatch, BlockSizeChangeAndOversizedBlocks)
     }
     EXPECT_EQ(base.frames.back(), 0);
     EXPECT_EQ(out0[0], 9.0f);
+}
+
+namespace
+{
+// A playing transport that records the frames the driver reports it played.
+struct CountingTransport : ITransportSource
+{
+    bool FillTransport(TransportInfo& info) override
+    {
+        info.playing = true;
+        return true;
+    }
+    void Advance(int frames, double) override { advanced.push_back(frames); }
+    std::vector<int> advanced;
+};
+}
+
+// The driver's order: the adapter's interface and host recorded, then per run
+// pieces of at most the prepared block, each followed by the transport's
+// advance; a run of no frames still reaches the plug-in once.
+TEST(ChannelDispatch, DriverCutsRunsIntoPiecesOfThePreparedBlock)
+{
+    const struct
+    {
+        int run;
+        std::vector<int> pieces;
+    } cases[] = {{0, {0}}, {1, {1}}, {300, {300}}, {1000, {1000}}, {1024, {1000, 24}}, {2500, {1000, 1000, 500}}};
+    for (const auto& c : cases)
+    {
+        FrameCountingBase base;
+        CountingTransport transport;
+        IEffectDriver driver(base, ApiKind::kLv2, "Ardour", 0x80000);
+        driver.SetTransport(&transport);
+        driver.Prepare(48000.0, 1000, 2, 2);
+        EXPECT_EQ(base.ApiType(), ApiKind::kLv2);
+        EXPECT_EQ(base.HostType(), HostKind::kArdour);
+        EXPECT_EQ(base.BlockSize(), 1000);
+        base.frames.clear();
+        std::vector<float> in(static_cast<size_t>(c.run) + 1, 0.5f), out0(in.size(), 9.0f), out1(in.size(), 9.0f);
+        const float* ins[] = {in.data(), in.data()};
+        float* outs[] = {out0.data(), out1.data()};
+        driver.Process(ins, outs, c.run, false);
+        EXPECT_EQ(base.frames, c.pieces) << c.run;
+        EXPECT_EQ(transport.advanced, c.pieces) << c.run;
+        EXPECT_EQ(std::vector<float>(out0.begin(), out0.begin() + c.run), std::vector<float>(c.run, 0.5f)) << c.run;
+        EXPECT_EQ(out0[static_cast<size_t>(c.run)], 9.0f) << "nothing written past the run";
+    }
 }

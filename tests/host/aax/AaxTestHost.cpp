@@ -97,9 +97,9 @@ const Registration& SharedRegistration()
     return registration;
 }
 
-AaxInstance::AaxInstance(int layout, float sampleRate)
+AaxInstance::AaxInstance(int layout, float sampleRate, const Registration* registration)
 {
-    const EffectRecord& effect = SharedRegistration().effects.front().second;
+    const EffectRecord& effect = (registration != nullptr ? *registration : SharedRegistration()).effects.front().second;
     const ComponentRecord& component = effect.components.at(static_cast<size_t>(layout));
     const uint32_t inputStem = static_cast<uint32_t>(component.Property(AAX_eProperty_InputStemFormat));
     const uint32_t outputStem = static_cast<uint32_t>(component.Property(AAX_eProperty_OutputStemFormat));

@@ -65,8 +65,9 @@ const Registration& SharedRegistration();
 class AaxInstance
 {
 public:
-    // layout: index of the component (0 mono in, 1 stereo in).
-    AaxInstance(int layout, float sampleRate);
+    // layout: index of the component (0 mono in, 1 stereo in). registration:
+    // the module's, SharedRegistration() when null.
+    AaxInstance(int layout, float sampleRate, const Registration* registration = nullptr);
     ~AaxInstance();
     AaxInstance(const AaxInstance&) = delete;
     AaxInstance& operator=(const AaxInstance&) = delete;

@@ -1,0 +1,68 @@
+# The Cocoa window layer (editor/mac) builds on macOS, and elsewhere when an
+# Objective-C++ compiler and GNUstep (gnustep-config) are installed; sets
+# CIRRANE_HAVE_COCOA and, for GNUstep, the imported target cirrane_gnustep.
+set(CIRRANE_HAVE_COCOA OFF)
+set(CMAKE_OBJCXX_STANDARD ${CMAKE_CXX_STANDARD})
+set(CMAKE_OBJCXX_STANDARD_REQUIRED ON)
+set(CMAKE_OBJCXX_EXTENSIONS OFF)
+if(APPLE)
+  enable_language(OBJCXX)
+  set(CIRRANE_HAVE_COCOA ON)
+else()
+  find_program(CIRRANE_GNUSTEP_CONFIG gnustep-config)
+  # GNUstep's runtime headers come with GCC's Objective-C++ (gobjc++): use the
+  # C++ compiler itself when it has that front end.
+  if(CIRRANE_GNUSTEP_CONFIG AND NOT CMAKE_OBJCXX_COMPILER AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-prog-name=cc1objplus OUTPUT_VARIABLE _cc1objplus
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(IS_ABSOLUTE "${_cc1objplus}" AND EXISTS "${_cc1objplus}")
+      set(CMAKE_OBJCXX_COMPILER ${CMAKE_CXX_COMPILER})
+    endif()
+  endif()
+  if(CIRRANE_GNUSTEP_CONFIG AND CMAKE_OBJCXX_COMPILER)
+    enable_language(OBJCXX)
+    execute_process(COMMAND ${CIRRANE_GNUSTEP_CONFIG} --objc-flags OUTPUT_VARIABLE _objc_flags
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${CIRRANE_GNUSTEP_CONFIG} --gui-libs OUTPUT_VARIABLE _gui_libs
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    separate_arguments(_objc_flags UNIX_COMMAND "${_objc_flags}")
+    separate_arguments(_gui_libs UNIX_COMMAND "${_gui_libs}")
+    # Keep the definitions and code-generation flags; the build chooses its
+    # own optimisation, debug information and warnings, and GNUstep's headers
+    # come in as system headers.
+    set(_defs "")
+    set(_opts "")
+    set(_dirs "")
+    foreach(f IN LISTS _objc_flags)
+      if(f MATCHES "^-DGS(WARN|DIAGNOSE)$")
+        continue()
+      elseif(f MATCHES "^-D(.+)$")
+        list(APPEND _defs "${CMAKE_MATCH_1}")
+      elseif(f MATCHES "^-I(.+)$" AND NOT f STREQUAL "-I.")
+        if(IS_DIRECTORY "${CMAKE_MATCH_1}")
+          list(APPEND _dirs "${CMAKE_MATCH_1}")
+        endif()
+      elseif(f MATCHES "^-f" OR f STREQUAL "-pthread")
+        list(APPEND _opts "${f}")
+      endif()
+    endforeach()
+    add_library(cirrane_gnustep INTERFACE IMPORTED GLOBAL)
+    target_compile_definitions(cirrane_gnustep INTERFACE ${_defs})
+    target_compile_options(cirrane_gnustep INTERFACE $<$<COMPILE_LANGUAGE:OBJCXX>:${_opts}>)
+    target_include_directories(cirrane_gnustep SYSTEM INTERFACE ${_dirs})
+    # Libraries after the objects that need them; the rest as link options.
+    set(_libs "")
+    set(_link_opts "")
+    foreach(f IN LISTS _gui_libs)
+      if(f MATCHES "^-l" OR f MATCHES "^-L")
+        list(APPEND _libs "${f}")
+      else()
+        list(APPEND _link_opts "${f}")
+      endif()
+    endforeach()
+    target_link_libraries(cirrane_gnustep INTERFACE ${_libs})
+    target_link_options(cirrane_gnustep INTERFACE ${_link_opts})
+    set(CIRRANE_HAVE_COCOA ON)
+  endif()
+endif()
+message(STATUS "Cocoa window layer: ${CIRRANE_HAVE_COCOA}")
