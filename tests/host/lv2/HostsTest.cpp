@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -216,38 +217,43 @@ TEST_F(Lv2OfflineHosts, Lv2ApplyRunsFrameByFrameWithoutFeaturesLikeTheTestHost)
 // life, so suites running side by side never share a server; reusing names
 // lets JACK reclaim the registry slot of a server that was killed (the
 // registry has eight slots and frees a dead server's only when its name comes
-// back). Synchronous, and clients may take up to 5 s a cycle before JACK
-// calls it an overrun: on a machine whose cores are all busy, the defaults
-// (asynchronous, short time-out) let a starved client wedge the graph for good.
+// back).
 class JackServer
 {
 public:
     explicit JackServer(const ScratchDir& dir)
-        : mName(ClaimName()),
-          mEnv{"JACK_DEFAULT_SERVER=" + mName, "JACK_NO_AUDIO_RESERVATION=1", "HOME=" + dir.Path(),
-               "LV2_PATH=" + kLv2Path},
-          mServer({"jackd", "--no-realtime", "--sync", "-t", "5000", "-n", mName, "-d", "dummy", "-r", std::to_string(kRate), "-p", "256"},
-                  mEnv, dir / "jackd.log")
     {
-        // jack_wait gives up at once on a killed server's socket that the new one has not replaced yet.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (mLock >= 0 && !mReady && mServer.Running() && std::chrono::steady_clock::now() < deadline)
+        // A name whose server will not start (another live server has it, or a
+        // killed one whose process id has been reused) is passed over.
+        for (int k = 0; k < 64 && !mReady; ++k)
         {
-            mReady = RunProcess({"jack_wait", "-w", "-t", "10"}, mEnv, 15.0).exitCode == 0 && mServer.Running();
+            const std::string name = "cirrane-test-" + std::to_string(k);
+            if (!Claim(name))
+                continue;
+            mEnv = {"JACK_DEFAULT_SERVER=" + name, "JACK_NO_AUDIO_RESERVATION=1", "HOME=" + dir.Path(),
+                    "LV2_PATH=" + kLv2Path};
+            mLogPath = dir / ("jackd-" + std::to_string(k) + ".log");
+            mServer = std::make_unique<BackgroundProcess>(
+                std::vector<std::string>{"jackd", "--no-realtime", "-n", name, "-d", "dummy",
+                                         "-r", std::to_string(kRate), "-p", "256"},
+                mEnv, mLogPath);
+            // jack_wait gives up at once on a killed server's socket that the new one has not replaced yet.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+            while (!mReady && mServer->Running() && std::chrono::steady_clock::now() < deadline)
+            {
+                mReady = RunProcess({"jack_wait", "-w", "-t", "10"}, mEnv, 15.0).exitCode == 0 && mServer->Running();
+                if (!mReady)
+                    Pause(0.1);
+            }
             if (!mReady)
-                Pause(0.1);
+                Release();
         }
     }
-    ~JackServer()
-    {
-        mServer.Stop();
-        if (mLock >= 0)
-            close(mLock);
-    }
+    ~JackServer() { Release(); }
 
     bool Ready() const { return mReady; }
     const std::vector<std::string>& Env() const { return mEnv; }
-    std::string Log() const { return mServer.Log(); }
+    std::string Log() const { return ReadTextFile(mLogPath); }
     // Runs a JACK client program to completion (jack_connect, jack_transport, …).
     ProcessResult Client(const std::vector<std::string>& argv, const std::string& stdinPath = "",
                          double timeoutSeconds = 15.0) const
@@ -268,28 +274,33 @@ public:
     }
 
 private:
-    // The first pool name whose lock is free; the lock stays held in mLock.
-    std::string ClaimName()
+    // Holds the pool name's lock (released when this process ends, however it ends).
+    bool Claim(const std::string& name)
     {
-        for (int k = 0; k < 64; ++k)
+        const int fd = open(("/tmp/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0)
         {
-            const std::string name = "cirrane-test-" + std::to_string(k);
-            const int fd = open(("/tmp/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-            if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0)
-            {
-                mLock = fd;
-                return name;
-            }
-            if (fd >= 0)
-                close(fd);
+            mLock = fd;
+            return true;
         }
-        return "cirrane-test-unclaimed";
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    void Release()
+    {
+        if (mServer)
+            mServer->Stop();
+        mServer.reset();
+        if (mLock >= 0)
+            close(mLock);
+        mLock = -1;
     }
 
-    int mLock = -1;  // declared first: ClaimName runs before the other members
-    std::string mName;
+    int mLock = -1;
     std::vector<std::string> mEnv;
-    BackgroundProcess mServer;
+    std::string mLogPath;
+    std::unique_ptr<BackgroundProcess> mServer;
     bool mReady = false;
 };
 
