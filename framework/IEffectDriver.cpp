@@ -74,9 +74,14 @@ template <typename Sample>
 void IEffectDriver::ProcessPieces(const Sample* const* inputs, Sample* const* outputs, int frames, bool bypassed)
 {
     std::lock_guard lock(mPlug.Mutex());
-    // Prepare was skipped: the plug-in has no block to run.
+    // Prepare was skipped: the plug-in has no block to run; the host hears silence.
     if (!mPrepared)
+    {
+        for (int i = 0; i < mOutputs; ++i)
+            if (outputs && outputs[i])
+                std::fill(outputs[i], outputs[i] + std::max(frames, 0), Sample(0));
         return;
+    }
     mPlug.SetBypassed(bypassed, mStarted);
     mStarted = true;
     const int piece = std::max(mPlug.BlockSize(), 1);

@@ -4,6 +4,7 @@
 // cycle's deadline, instances per core from p99 and from the mean, and the
 // memory an instance costs. Pin it to one core (bench/host/host_cycles.sh does).
 #include <malloc.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -41,7 +42,7 @@ struct Options
     bool search = false;  // also find the largest N that fits
     bool memory = false;
     int memoryInstances = 16;
-    std::string trace;  // file for every cycle's time, one line each: frames N repetition cycle µs
+    std::string trace;  // file for every cycle, one line each: frames N repetition cycle µs page-faults preempted
 };
 
 [[noreturn]] void Usage(const char* message)
@@ -153,7 +154,24 @@ struct Run
 {
     std::vector<double> cycles;  // seconds per host cycle, all instances
     std::vector<double> runs;    // seconds per instance run
+    std::vector<bool> preempted; // the thread was switched out during the cycle (another task ran)
+    std::vector<int> faults;     // page faults this thread took during the cycle: memory first touched on the audio thread
+    long pageFaults = 0;
+    int faultingCycles = 0;
 };
+
+struct ThreadEvents
+{
+    long switches = 0, faults = 0;
+};
+
+// Involuntary context switches and page faults of this thread so far.
+ThreadEvents Events()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return {usage.ru_nivcsw, usage.ru_minflt + usage.ru_majflt};
+}
 
 // One measurement: N fresh instances, activated together, then every cycle
 // each instance's azimuth moves on and each runs once.
@@ -180,8 +198,11 @@ Run Measure(Lv2BenchHost& host, int count, int frames, double seconds, const Pac
     const double period = frames / kRate;
     const double step = 360.0 * period / kOrbitSeconds;
     Run r;
-    r.cycles.reserve(static_cast<size_t>(cycles));
-    r.runs.reserve(static_cast<size_t>(cycles) * static_cast<size_t>(count));
+    // Sized and written now: a page first touched inside a cycle would be counted against the plug-in.
+    r.cycles.assign(static_cast<size_t>(cycles), 0.0);
+    r.runs.assign(static_cast<size_t>(cycles) * static_cast<size_t>(count), 0.0);
+    r.preempted.assign(static_cast<size_t>(cycles), false);
+    r.faults.assign(static_cast<size_t>(cycles), 0);
     double next = NowSeconds();
     for (int c = 0; c < cycles; ++c)
     {
@@ -206,16 +227,23 @@ Run Measure(Lv2BenchHost& host, int count, int frames, double seconds, const Pac
         for (int i = 0; i < count; ++i)
             *azimuth[static_cast<size_t>(i)] =
                 static_cast<float>(std::remainder(c * step + 360.0 * i / count, 360.0));
+        const ThreadEvents before = Events();
         const double start = NowSeconds();
         double t0 = start;
-        for (auto& p : plugs)
+        double* runTimes = r.runs.data() + static_cast<size_t>(c) * static_cast<size_t>(count);
+        for (int i = 0; i < count; ++i)
         {
-            p->Run(static_cast<uint32_t>(frames));
+            plugs[static_cast<size_t>(i)]->Run(static_cast<uint32_t>(frames));
             const double t1 = NowSeconds();
-            r.runs.push_back(t1 - t0);
+            runTimes[i] = t1 - t0;
             t0 = t1;
         }
-        r.cycles.push_back(t0 - start);
+        r.cycles[static_cast<size_t>(c)] = t0 - start;
+        const ThreadEvents after = Events();
+        r.preempted[static_cast<size_t>(c)] = after.switches != before.switches;
+        r.faults[static_cast<size_t>(c)] = static_cast<int>(after.faults - before.faults);
+        r.pageFaults += after.faults - before.faults;
+        r.faultingCycles += after.faults != before.faults ? 1 : 0;
     }
     // A muted or bypassed plug-in would be measured doing nothing.
     if (cycles * frames > 4096)
@@ -232,6 +260,9 @@ struct Row
     double p50 = 0, p99 = 0, max = 0, mean = 0, late = 0;  // seconds; late as a fraction
     double runP99 = 0, runMax = 0;
     double p99Low = 0, p99High = 0;  // across repetitions
+    double preempted = 0, lateUnpreempted = 0;  // fractions of all cycles
+    long pageFaults = 0;
+    int faultingCycles = 0;
 };
 
 Row Summarise(int frames, int count, const std::vector<Run>& reps)
@@ -240,10 +271,14 @@ Row Summarise(int frames, int count, const std::vector<Run>& reps)
     row.frames = frames;
     row.count = count;
     std::vector<double> cycles, runs;
+    std::vector<bool> preempted;
     row.p99Low = 1e9;
     for (const Run& r : reps)
     {
         cycles.insert(cycles.end(), r.cycles.begin(), r.cycles.end());
+        preempted.insert(preempted.end(), r.preempted.begin(), r.preempted.end());
+        row.pageFaults += r.pageFaults;
+        row.faultingCycles += r.faultingCycles;
         runs.insert(runs.end(), r.runs.begin(), r.runs.end());
         const double p = Percentile(r.cycles, 0.99);
         row.p99Low = std::min(row.p99Low, p);
@@ -255,14 +290,19 @@ Row Summarise(int frames, int count, const std::vector<Run>& reps)
     row.p99 = Percentile(cycles, 0.99);
     row.max = *std::max_element(cycles.begin(), cycles.end());
     double sum = 0;
-    size_t late = 0;
-    for (double c : cycles)
+    size_t late = 0, switched = 0, lateAlone = 0;
+    for (size_t i = 0; i < cycles.size(); ++i)
     {
-        sum += c;
-        late += c > deadline ? 1 : 0;
+        sum += cycles[i];
+        late += cycles[i] > deadline ? 1 : 0;
+        switched += preempted[i] ? 1 : 0;
+        lateAlone += cycles[i] > deadline && !preempted[i] ? 1 : 0;
     }
-    row.mean = sum / static_cast<double>(cycles.size());
-    row.late = static_cast<double>(late) / static_cast<double>(cycles.size());
+    const double n = static_cast<double>(cycles.size());
+    row.mean = sum / n;
+    row.late = static_cast<double>(late) / n;
+    row.preempted = static_cast<double>(switched) / n;
+    row.lateUnpreempted = static_cast<double>(lateAlone) / n;
     row.runP99 = Percentile(runs, 0.99);
     row.runMax = *std::max_element(runs.begin(), runs.end());
     return row;
@@ -271,22 +311,23 @@ Row Summarise(int frames, int count, const std::vector<Run>& reps)
 void PrintHeader()
 {
     std::printf("| frames | N | cycles | p50 µs | p99 µs | max µs | late %% | mean µs | p99 range µs | run p99 µs | "
-                "run max µs | inst/core p99 | inst/core mean |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+                "run max µs | inst/core p99 | inst/core mean | preempted %% | late %% unpreempted | page faults (cycles) |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
 }
 
 void PrintRow(const Row& r)
 {
     const double deadline = r.frames / kRate;
-    std::printf("| %d | %d | %zu | %.0f | %.0f | %.0f | %.2f | %.0f | %.0f–%.0f | %.0f | %.0f | %.1f | %.1f |\n", r.frames,
-                r.count, r.cycles, r.p50 * 1e6, r.p99 * 1e6, r.max * 1e6, r.late * 100.0, r.mean * 1e6,
+    std::printf("| %d | %d | %zu | %.0f | %.0f | %.0f | %.2f | %.0f | %.0f–%.0f | %.0f | %.0f | %.1f | %.1f | %.2f | %.2f | %ld (%d) |\n",
+                r.frames, r.count, r.cycles, r.p50 * 1e6, r.p99 * 1e6, r.max * 1e6, r.late * 100.0, r.mean * 1e6,
                 r.p99Low * 1e6, r.p99High * 1e6, r.runP99 * 1e6, r.runMax * 1e6, deadline * r.count / r.p99,
-                deadline * r.count / r.mean);
+                deadline * r.count / r.mean, r.preempted * 100.0, r.lateUnpreempted * 100.0, r.pageFaults,
+                r.faultingCycles);
     std::fflush(stdout);
 }
 
 // The largest N (up to kSearchLimit) whose cycles fit the deadline: by p99, or with at
-// most 0.1 % of cycles late (byLate). Bisects on N, one measurement each.
+// most 0.1 % of cycles late without the thread being switched out (byLate). Bisects on N, one measurement each.
 constexpr int kSearchLimit = 256;
 
 int LargestFitting(Lv2BenchHost& host, int frames, double seconds, const Pacing& pacing, bool byLate)
@@ -294,7 +335,7 @@ int LargestFitting(Lv2BenchHost& host, int frames, double seconds, const Pacing&
     const double deadline = frames / kRate;
     auto fits = [&](int n) {
         const Row r = Summarise(frames, n, {Measure(host, n, frames, seconds, pacing)});
-        return byLate ? r.late <= 0.001 : r.p99 <= deadline;
+        return byLate ? r.lateUnpreempted <= 0.001 : r.p99 <= deadline;
     };
     int lo = 0, hi = 1;
     while (hi <= kSearchLimit && fits(hi))
@@ -391,7 +432,8 @@ int main(int argc, char** argv)
                 {
                     reps.push_back(Measure(host, count, frames, o.seconds, pacing));
                     for (size_t c = 0; trace != nullptr && c < reps.back().cycles.size(); ++c)
-                        std::fprintf(trace, "%d %d %d %zu %.2f\n", frames, count, k, c, reps.back().cycles[c] * 1e6);
+                        std::fprintf(trace, "%d %d %d %zu %.2f %d %d\n", frames, count, k, c, reps.back().cycles[c] * 1e6,
+                                     reps.back().faults[c], reps.back().preempted[c] ? 1 : 0);
                 }
                 PrintRow(Summarise(frames, count, reps));
             }
@@ -399,7 +441,7 @@ int main(int argc, char** argv)
             std::fclose(trace);
         if (o.search)
         {
-            std::printf("\n| frames | largest N with p99 ≤ deadline | largest N with ≤ 0.1 %% late |\n|---|---|---|\n");
+            std::printf("\n| frames | largest N with p99 ≤ deadline | largest N with ≤ 0.1 %% late unpreempted |\n|---|---|---|\n");
             for (int frames : o.frames)
             {
                 const int byP99 = LargestFitting(host, frames, o.seconds, pacing, false);

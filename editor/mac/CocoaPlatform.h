@@ -1,7 +1,9 @@
 #pragma once
 
 // The few things only a macOS build of the Cocoa layer has. A GNUstep build
-// (Linux) takes the other side of each switch; everything else is the same code.
+// (Linux) takes the other side of each switch; everything else is the same
+// code. The macOS sides (and NSWorkspace's openFile:, which the tests replace)
+// are compiled and run only on a Mac: check them there.
 #if defined(__APPLE__)
 #define CIRRANE_COCOA_CORE_GRAPHICS 1    // back buffer shown as a Core Graphics image
 #define CIRRANE_COCOA_PRECISE_WHEEL 1    // trackpads report precise scrolling deltas

@@ -7,18 +7,39 @@
 
 namespace
 {
-// Copies n samples into element `count` of list, reusing its storage, and counts it.
-void Collect(ChannelList& list, size_t& count, const double* src, int n)
+// Copies n samples into element `count` of list, reusing its storage (or a
+// parked channel's), and counts it.
+void Collect(ChannelList& list, size_t& count, const double* src, int n, ChannelList& spare)
 {
     if (count == list.size())
-        list.emplace_back();
+    {
+        if (spare.empty())
+        {
+            list.emplace_back();
+        }
+        else
+        {
+            list.push_back(std::move(spare.back()));
+            spare.pop_back();
+        }
+    }
     list[count].Assign(src, n);
     ++count;
+}
+
+// Cuts list to count channels, parking the rest with their storage.
+void Fit(ChannelList& list, size_t count, ChannelList& spare)
+{
+    while (list.size() > count)
+    {
+        spare.push_back(std::move(list.back()));
+        list.pop_back();
+    }
 }
 }
 
 void GatherChannels(IEffectBase& plug, double** inputs, double** outputs, int n,
-                    ChannelList& mainIn, ChannelList& sideIn, ChannelList& outList)
+                    ChannelList& mainIn, ChannelList& sideIn, ChannelList& outList, ChannelList& spare)
 {
     n = std::max(n, 0);
     const int s = std::min(plug.NSideChainInputs(), 1);
@@ -27,19 +48,19 @@ void GatherChannels(IEffectBase& plug, double** inputs, double** outputs, int n,
     size_t mains = 0;
     for (int i = 0; i < 2 && i < m; ++i)
         if (plug.InputConnected(i) && inputs[i])
-            Collect(mainIn, mains, inputs[i], n);
-    mainIn.resize(mains);
+            Collect(mainIn, mains, inputs[i], n, spare);
+    Fit(mainIn, mains, spare);
 
     size_t sides = 0;
     if (s >= 1 && m >= 0 && plug.InputConnected(m) && inputs[m])
-        Collect(sideIn, sides, inputs[m], n);
-    sideIn.resize(sides);
+        Collect(sideIn, sides, inputs[m], n, spare);
+    Fit(sideIn, sides, spare);
 
     size_t outs = 0;
     for (int i = 0; i < 2; ++i)
         if (plug.OutputConnected(i) && outputs[i])
-            Collect(outList, outs, outputs[i], n);
-    outList.resize(outs);
+            Collect(outList, outs, outputs[i], n, spare);
+    Fit(outList, outs, spare);
 
     if (mains == 1 && plug.InputSlotCount() > 1)
         inputs[1] = nullptr;

@@ -55,7 +55,11 @@ HeapBuf& HeapBuf::operator=(HeapBuf&& other) noexcept
     return *this;
 }
 
-HeapBuf::~HeapBuf() { std::free(mStorage); }
+HeapBuf::~HeapBuf()
+{
+    if (mStorage)  // a moved-from buffer frees nothing (not even a null pointer on the audio thread)
+        std::free(mStorage);
+}
 
 int HeapBuf::CapacityFor(int bytes)
 {

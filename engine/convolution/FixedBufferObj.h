@@ -32,10 +32,24 @@ public:
     int BufferSize() const { return mBufferSize; }
 
 private:
-    static void Push(ChannelList& queue, const ChannelList& in);
+    // One channel's queue: a ring of 2N samples (a queue never holds more:
+    // less than a block waiting plus a call of at most one), so that taking
+    // samples from the front moves nothing.
+    struct Ring
+    {
+        SampleBuf data;
+        int start = 0;  // index of the front sample
+        int size = 0;
+        void Append(const double* src, int n);  // src null: zeros
+        void CopyFront(double* dst, int n) const;
+        void DropFront(int n);
+    };
+    using Queue = Ring[2];
+
+    static void Push(Queue& queue, const ChannelList& in);
 
     int mBufferSize;
     int mLatencyLeft;
-    ChannelList mInBufs;
-    ChannelList mOutBufs;
+    Queue mInBufs;
+    Queue mOutBufs;
 };

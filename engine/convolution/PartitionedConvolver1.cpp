@@ -66,6 +66,7 @@ void PartitionedConvolver1::Reserve(int length)
     mNyquistTerms.Reserve(std::max(literalLength / mN, 2));
     mHistory.Reserve((count + 1) * mBins);
     mHistorySilent.Reserve(count + 1);
+    mResponse.Reserve(length);
 }
 
 void PartitionedConvolver1::SetResponse(const double* h, int length)
@@ -75,22 +76,22 @@ void PartitionedConvolver1::SetResponse(const double* h, int length)
     mPartitions.Resize(count * mBins, false);
     mActive.Resize(count, false);
     mActive.Resize(0, false);
-    if (mPartitions.Size() != count * mBins || mTime.Size() != 2 * mN)
+    mResponse.Assign(h, length);
+    if (mPartitions.Size() != count * mBins || mTime.Size() != 2 * mN || mResponse.Size() != length)
         return;
 
     const double threshold = kNegligiblePartition * AbsoluteSum(h, length);
-    double* staging = mTime.Data();
     for (int k = 0; k < count; ++k)
     {
-        const double* segment = h + static_cast<size_t>(k) * mN;
         const int segmentLength = std::min(mN, length - k * mN);
-        if (AbsoluteSum(segment, segmentLength) <= threshold)
-            continue;
-        ScaledCopy(staging, segment, 1.0 / (2 * mN), segmentLength);  // a power of two: exact
-        ClearSamples(staging + segmentLength, 2 * mN - segmentLength);
-        FftPlans1::RealForward(staging, mPartitions.Data() + static_cast<size_t>(k) * mBins, 2 * mN);
-        mActive.Append(&k, 1);
+        if (AbsoluteSum(h + static_cast<size_t>(k) * mN, segmentLength) > threshold)
+            mActive.Append(&k, 1);
     }
+    // The partitions' spectra are needed only once an output is wanted: they
+    // are transformed one per unheard block from the block after this one
+    // (a warm-up's), the rest when the first output is asked for.
+    mTransformed = 0;
+    mFreshResponse = true;
 
     const int literalLength = 2 * std::max(mN, NextPow2(length));
     mNyquistScale = AlternatingSum(h, length) / literalLength;
@@ -104,6 +105,21 @@ void PartitionedConvolver1::SetResponse(const double* h, int length)
     mHistory.Resize(mHistoryDepth * mBins, false);
     mHistorySilent.Resize(mHistoryDepth, false);
     ClearHistory();
+}
+
+void PartitionedConvolver1::TransformPartitions(int count)
+{
+    double* staging = mTime.Data();
+    const int length = mResponse.Size();
+    for (; mTransformed < mActive.Size() && count > 0; ++mTransformed, --count)
+    {
+        const int k = mActive[mTransformed];
+        const int segmentLength = std::min(mN, length - k * mN);
+        ScaledCopy(staging, mResponse.Data() + static_cast<size_t>(k) * mN, 1.0 / (2 * mN),
+                   segmentLength);  // a power of two: exact
+        ClearSamples(staging + segmentLength, 2 * mN - segmentLength);
+        FftPlans1::RealForward(staging, mPartitions.Data() + static_cast<size_t>(k) * mBins, 2 * mN);
+    }
 }
 
 void PartitionedConvolver1::ClearResponse()
@@ -170,6 +186,11 @@ void PartitionedConvolver1::ProcessBlock(const double* x, const double* previous
         ProcessWithoutResponse(x, out);
         return;
     }
+    if (out)
+        TransformPartitions(mActive.Size());
+    else if (!mFreshResponse)
+        TransformPartitions(1);
+    mFreshResponse = false;
     BlockSpectrumCache1::Block block = mCache->Find(x);
     PushNyquistTerm(block.silent ? 0.0 : block.spectrum[mN].re);
 

@@ -33,8 +33,10 @@ public:
     void Reserve(int length);
 
     // Installs h[0 .. length) (length > 0) and forgets the block history: the
-    // next block is the first one convolved with it. Allocates only when the
-    // response has more partitions than any before.
+    // next block is the first one convolved with it. Allocates only beyond the
+    // reserved length. The partitions are transformed later: one in each
+    // block whose output is not wanted (from the block after this call on),
+    // the rest in the first block whose output is.
     void SetResponse(const double* h, int length);
     // Back to no response: blocks pass unchanged, less their Nyquist component.
     void ClearResponse();
@@ -58,6 +60,8 @@ private:
     double NyquistTerms() const;
     const Complex* PreviousSpectrum(const double* previous);
     void Inverse(bool any, double* out);
+    // Transforms up to `count` more of the active partitions (uses mTime).
+    void TransformPartitions(int count);
 
     int mN;
     int mBins;  // N + 1
@@ -86,6 +90,12 @@ private:
 
     ComplexBuf mProduct;
     SampleBuf mTime;
+
+    // The installed response; its active partitions mActive[0 .. mTransformed)
+    // have their spectra in mPartitions.
+    SampleBuf mResponse;
+    int mTransformed = 0;
+    bool mFreshResponse = false;  // installed since the last block
 
     std::unique_ptr<BlockSpectrumCache1> mOwnCache;  // null once shared
     BlockSpectrumCache1* mCache;

@@ -1,8 +1,11 @@
 #include "engine/hrtf/HrtfLoader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
+
+#include "engine/hrtf/RegularFile.h"
 
 namespace
 {
@@ -32,35 +35,42 @@ std::string HrtfDataPath(const std::string& folder, int elevation, int azimuth)
     return path.data();
 }
 
-bool ReadHrtfFile(const char* path, HrtfFilePair& pair)
+bool HrtfFilePair::HearsBothEars() const
 {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return false;
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    // Frames beyond the 128th do not fit the channel buffers: they are ignored,
-    // so only the first 512 bytes are read.
-    unsigned char bytes[kHrtfFileBytes];
-    const size_t size = std::fread(bytes, 1, sizeof bytes, file);
-    const bool failed = std::ferror(file) != 0;  // for instance a folder of that name
-    std::fclose(file);
-    if (failed)
-        return false;
+    return Holds() && !IsSilent(channel[0]) && !IsSilent(channel[1]);
+}
 
+void DecodeHrtfBytes(const unsigned char* bytes, size_t size, HrtfFilePair& pair)
+{
     for (SampleBuf& channel : pair.channel)
     {
         channel.Resize(kHrtfFileFrames);
         ClearSamples(channel);
     }
     if (pair.channel[0].Size() != kHrtfFileFrames || pair.channel[1].Size() != kHrtfFileFrames)
-        return false;
-    const int frames = static_cast<int>(size / 4);
+        return;
+    const int frames = static_cast<int>(std::min<size_t>(size, kHrtfFileBytes) / 4);
     for (int k = 0; k < frames; ++k)
     {
         pair.channel[0][k] = SampleAt(bytes + 4 * k);
         pair.channel[1][k] = SampleAt(bytes + 4 * k + 2);
     }
-    return true;
+}
+
+bool ReadHrtfFile(const char* path, HrtfFilePair& pair)
+{
+    // A FIFO of that name must not hold the constructor: only regular files are read.
+    const int fd = OpenRegularFile(path);
+    if (fd < 0)
+        return false;
+    // Frames beyond the 128th do not fit the channel buffers: only the first 512 bytes are read.
+    unsigned char bytes[kHrtfFileBytes];
+    const long size = ReadUpTo(fd, bytes, sizeof bytes);
+    CloseRegularFile(fd);
+    if (size < 0)
+        return false;
+    DecodeHrtfBytes(bytes, static_cast<size_t>(size), pair);
+    return pair.Holds();
 }
 
 std::unique_ptr<HRTF> LoadHrtfSet(const char* folder)
@@ -76,7 +86,8 @@ std::unique_ptr<HRTF> LoadHrtfSet(const char* folder)
     {
         for (int a = 0; a <= kHrtfLastFileAzimuth; ++a)
         {
-            if (ComposeHrtfDataPath(path, folder, HrtfElevationOfIndex(i), a) && ReadHrtfFile(path, pair))
+            if (ComposeHrtfDataPath(path, folder, HrtfElevationOfIndex(i), a) && ReadHrtfFile(path, pair) &&
+                pair.HearsBothEars())
                 set->MarkMeasured(i, a);
             // A missing file leaves the pair with the most recently read data, across elevations too.
             if (!pair.Holds())

@@ -13,6 +13,7 @@
 #include "engine/convolution/CirraneConvolver.h"
 #include "engine/convolution/FixedBufferObj.h"
 #include "engine/hrtf/Hrtf.h"
+#include "engine/hrtf/HrtfCoverage.h"
 #include "engine/hrtf/SharedHrtfSet.h"
 #include "engine/plugin/CirraneParameters.h"
 #include "engine/plugin/CreateCirrane.h"
@@ -50,6 +51,7 @@ Cirrane::Cirrane(const PlatformContext& platform)
         mResourceFolder = LocateResourceFolder(platform.resourceSearchPath);
 
     mHrtf = AcquireHrtfSet(mResourceFolder);
+    mHrtfProblem = HrtfSetProblem(mResourceFolder, *mHrtf);
     mBlockSpectra = std::make_unique<BlockSpectrumCache1>(kBlockLength);
     auto makeConvolver = [this] {
         auto* convolver = new CirraneConvolver(kBlockLength, true, true, false);
@@ -135,6 +137,7 @@ void Cirrane::ReserveWorkingBuffers()
             channel.Reserve(frames);
     }
     mSideIns.reserve(1);
+    mSpareChannels.reserve(5);
     mMono.Reserve(frames);
     mResampler.Prepare(mHrtf->DataSampleRate(), SampleRate(), kBlockLength, true);
     const int responseLength = std::max(mResampler.PreparedLength(), kBlockLength);
@@ -226,7 +229,7 @@ void Cirrane::ProcessBlock(double** inputs, double** outputs, int nFrames)
 
 void Cirrane::ProcessPiece(double** inputs, double** outputs, int nFrames)
 {
-    GatherChannels(*this, inputs, outputs, nFrames, mIns, mSideIns, mOuts);
+    GatherChannels(*this, inputs, outputs, nFrames, mIns, mSideIns, mOuts, mSpareChannels);
     if (mIns.empty() || mOuts.empty())
         return;
 

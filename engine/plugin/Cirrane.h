@@ -53,6 +53,10 @@ public:
     // The folder the HRTF set was read from (empty when none was found).
     const std::string& ResourceFolder() const { return mResourceFolder; }
     const HRTF& HrtfSet() const { return *mHrtf; }
+    // Why the set cannot render every direction (one line naming the folder and
+    // what is missing); empty when it can. Hosts refuse such an instance rather
+    // than let it pass the input through undirected.
+    const std::string& HrtfProblem() const { return mHrtfProblem; }
 
 private:
     void SyncEditorControl(int index);
@@ -76,6 +80,7 @@ private:
     std::shared_ptr<const HRTF> mHrtf;  // shared with every instance on the same folder
     std::unique_ptr<FixedBufferObj> mFixedBuffer;
     std::string mResourceFolder;
+    std::string mHrtfProblem;
 
     // The four convolvers transform each mono block once, here.
     std::unique_ptr<BlockSpectrumCache1> mBlockSpectra;
@@ -85,6 +90,7 @@ private:
     ChannelList mIns;
     ChannelList mSideIns;
     ChannelList mOuts;
+    ChannelList mSpareChannels;  // channels the lists above do not use now
     SampleBuf mMono;
     SampleBuf mResponses[2];  // per ear
     SampleBuf mMix;           // the interpolated grid response

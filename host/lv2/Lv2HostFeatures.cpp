@@ -40,6 +40,8 @@ Lv2HostFeatures ReadHostFeatures(const LV2_Feature* const* features)
             found.map = static_cast<const LV2_URID_Map*>(f->data);
         else if (std::strcmp(f->URI, LV2_OPTIONS__options) == 0)
             options = static_cast<const LV2_Options_Option*>(f->data);
+        else if (std::strcmp(f->URI, LV2_LOG__log) == 0)
+            found.log = static_cast<const LV2_Log_Log*>(f->data);
     }
     // Option keys are URIDs: without the host's map they cannot be read.
     if (found.map == nullptr || found.map->map == nullptr || options == nullptr)

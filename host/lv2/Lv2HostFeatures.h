@@ -1,6 +1,7 @@
 #pragma once
 
 #include <lv2/core/lv2.h>
+#include <lv2/log/log.h>
 #include <lv2/urid/urid.h>
 
 // What the host offers at instantiate. Every feature is optional: offline
@@ -9,6 +10,7 @@ struct Lv2HostFeatures
 {
     const LV2_URID_Map* map = nullptr;
     int maxBlockLength = 0;  // frames; 0 when the host did not say
+    const LV2_Log_Log* log = nullptr;
 };
 
 // Instantiate thread. features may be null.

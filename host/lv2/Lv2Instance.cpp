@@ -2,17 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <string>
 
 #include <lv2/atom/util.h>
 
+#include "engine/plugin/SampleRates.h"
 #include "framework/IEffectBase.h"
 #include "framework/IEffectDriver.h"
 #include "framework/IParam.h"
 #include "framework/TransportInfo.h"
 #include "host/lv2/Lv2HostFeatures.h"
 #include "host/lv2/Lv2PluginFactory.h"
+#include "host/lv2/Lv2Refusal.h"
 
 namespace
 {
@@ -31,16 +34,28 @@ std::string DataFolder(const char* bundlePath)
 std::unique_ptr<Lv2Instance> Lv2Instance::Create(int inputs, double sampleRate, const char* bundlePath,
                                                  const LV2_Feature* const* features)
 {
-    if (inputs < 1 || inputs > kLv2MaxInputs || !std::isfinite(sampleRate) || sampleRate <= 0.0)
+    const Lv2HostFeatures host = ReadHostFeatures(features);
+    if (inputs < 1 || inputs > kLv2MaxInputs)
         return nullptr;
+    if (!IsSupportedSampleRate(sampleRate))
+    {
+        char message[160];
+        std::snprintf(message, sizeof message, "OV Cirrane: cannot run at %.10g Hz; it renders %d to %d Hz", sampleRate,
+                      kLowestSampleRate, kHighestSampleRate);
+        ReportRefusal(host, message);
+        return nullptr;
+    }
     std::unique_ptr<Lv2Instance> instance(new Lv2Instance());
     PlatformContext platform{};
     platform.resourceSearchPath = DataFolder(bundlePath);
-    instance->mEffect = CreateLv2Plugin(platform);
+    std::string refusal;
+    instance->mEffect = CreateLv2Plugin(platform, refusal);
     if (!instance->mEffect)
+    {
+        ReportRefusal(host, "OV Cirrane: " + (refusal.empty() ? std::string("cannot be created") : refusal));
         return nullptr;
+    }
 
-    const Lv2HostFeatures host = ReadHostFeatures(features);
     instance->mTransport.Map(host.map);
     instance->mInputs = inputs;
     instance->mSampleRate = sampleRate;

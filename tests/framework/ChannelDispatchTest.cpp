@@ -227,3 +227,17 @@ TEST(ChannelDispatch, DriverCutsRunsIntoPiecesOfThePreparedBlock)
         EXPECT_EQ(out0[static_cast<size_t>(c.run)], 9.0f) << "nothing written past the run";
     }
 }
+
+// A host that runs before preparing hears silence, not its own buffers back.
+TEST(ChannelDispatch, DriverRunBeforePrepareIsSilent)
+{
+    FrameCountingBase base;
+    IEffectDriver driver(base, ApiKind::kStandalone);
+    std::vector<float> in(64, 0.5f), out0(64, 9.0f), out1(64, 9.0f);
+    const float* ins[] = {in.data(), in.data()};
+    float* outs[] = {out0.data(), out1.data()};
+    driver.Process(ins, outs, 64, false);
+    EXPECT_TRUE(base.frames.empty());
+    EXPECT_EQ(out0, std::vector<float>(64, 0.0f));
+    EXPECT_EQ(out1, std::vector<float>(64, 0.0f));
+}

@@ -80,17 +80,19 @@ TEST(ManPage, RendersWithoutWarnings)
     EXPECT_NE(man.out.find("cirrane render IN OUT"), std::string::npos) << man.out;
 }
 
-TEST(ManPage, ListsEveryOptionOfEveryHelp)
+TEST(ManPage, AgreesWithEveryHelpTheToolPrints)
 {
     const std::string page = Words(ShowManPage().out);
     ASSERT_FALSE(page.empty());
     // Each help the tool prints, from the top down through its subcommands.
     std::vector<std::vector<std::string>> commands(1);
+    std::set<std::string> everyOption;
     for (size_t i = 0; i < commands.size(); ++i)
     {
         const ProgramRun help = Help(commands[i]);
         ASSERT_EQ(help.exitCode, 0) << help.err;
         const std::set<std::string> options = HelpOptions(help.out);
+        everyOption.insert(options.begin(), options.end());
         if (commands[i] == std::vector<std::string>{"render"})
         {
             EXPECT_GE(options.size(), 15u) << help.out;
@@ -110,4 +112,19 @@ TEST(ManPage, ListsEveryOptionOfEveryHelp)
         }
     }
     EXPECT_GE(commands.size(), 6u);  // the tool and its subcommands
+
+    // And the page names no option the tool does not have.
+    std::istringstream words(page);
+    for (std::string word; words >> word;)
+        if (const size_t at = word.find("--"); at != std::string::npos)
+        {
+            std::string option = "--";
+            for (size_t k = at + 2; k < word.size() && (std::islower(static_cast<unsigned char>(word[k])) || word[k] == '-');
+                 ++k)
+                option += word[k];
+            if (option.size() > 2)
+            {
+                EXPECT_TRUE(everyOption.count(option)) << "the man page names " << option << ", which no help lists";
+            }
+        }
 }

@@ -19,6 +19,7 @@
 namespace
 {
 std::atomic<long> gAllocations{0};
+std::atomic<long> gFrees{0};
 }
 
 #if CIRRANE_COUNTS_ALLOCATIONS
@@ -28,6 +29,7 @@ void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);
 void* __libc_realloc(void*, std::size_t);
 void* __libc_memalign(std::size_t, std::size_t);
+void __libc_free(void*);
 
 void* malloc(std::size_t size)
 {
@@ -59,6 +61,13 @@ int posix_memalign(void** p, std::size_t align, std::size_t size)
     ++gAllocations;
     *p = __libc_memalign(align, size);
     return *p ? 0 : ENOMEM;
+}
+// Freeing is heap work too (the allocator may lock or return memory to the system).
+void free(void* p)
+{
+    if (p)
+        ++gFrees;
+    __libc_free(p);
 }
 }
 
@@ -101,12 +110,19 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::f
 namespace
 {
 std::atomic<long> gArmedAt{0};
+std::atomic<long> gFreesArmedAt{0};
 }
 
 bool AllocationCounter::Counting() { return CIRRANE_COUNTS_ALLOCATIONS != 0; }
 
 long AllocationCounter::Total() { return gAllocations.load(); }
 
-void AllocationCounter::Arm() { gArmedAt = gAllocations.load(); }
+void AllocationCounter::Arm()
+{
+    gArmedAt = gAllocations.load();
+    gFreesArmedAt = gFrees.load();
+}
+
+long AllocationCounter::Frees() { return gFrees.load() - gFreesArmedAt.load(); }
 
 long AllocationCounter::Disarm() { return gAllocations.load() - gArmedAt.load(); }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Counts every heap allocation of the test binary that links it: operator new
+// Counts every heap allocation (and free) of the test binary that links it: operator new
 // is replaced, and the C allocation functions are interposed, which also
 // catches allocations inside shared libraries (FFTW allocates in some of its
 // plans, and the sample buffers grow with realloc). Any thread.
@@ -13,4 +13,6 @@ long Total();
 void Arm();
 // Allocations since Arm.
 long Disarm();
+// Frees of a block (free, operator delete) since Arm.
+long Frees();
 }

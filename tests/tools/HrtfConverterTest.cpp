@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "engine/hrtf/HrtfCoverage.h"
 #include "engine/hrtf/HrtfLoader.h"
 #include "tests/engine/hrtf/HrtfFixture.h"
 #include "tools/cirrane/DataFolderWriter.h"
@@ -204,6 +205,7 @@ TEST(HrtfConverter, CalibratedSoThatTheGridAveragePowerGainIsOne)
     ASSERT_TRUE(WriteDataFolder(c, folder, error)) << error;
     const auto loaded = LoadHrtfSet(folder.c_str());
     EXPECT_EQ(loaded->MeasuredDirections(), static_cast<int>(c.files.size()));
+    EXPECT_EQ(HrtfSetProblem(folder, *loaded), "") << "what the importer writes, the loader finds complete";
     double gain = 0.0;
     SampleBuf r;
     for (int i = 0; i < kHrtfElevations; ++i)

@@ -112,7 +112,8 @@ TEST(HrtfPlotCommand, DrawsAPng)
 
 TEST(HrtfPlotCommand, BadOptionsExitTwoAndWriteNothing)
 {
-    TempFolder scratch, notASet;
+    TempFolder scratch, notASet, markerOnly;
+    std::ofstream(markerOnly.Path() + "/dummy.txt").put('\n');  // a data folder without its measurements
     const std::string out = scratch.Path() + "/set.png";
     const std::vector<std::vector<std::string>> cases = {
         {out, "--elevation", "41"},
@@ -124,6 +125,7 @@ TEST(HrtfPlotCommand, BadOptionsExitTwoAndWriteNothing)
         {out, "--rate", "48k"},
         {out, "--hrtf", scratch.Path() + "/missing"},
         {out, "--hrtf", notASet.Path()},
+        {out, "--hrtf", markerOnly.Path()},
         {out, "--hrtf", scratch.Path() + "/missing.sofa"},
         {out, "--bogus"},
         {scratch.Path() + "/set.jpg"},

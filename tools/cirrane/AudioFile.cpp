@@ -175,20 +175,30 @@ bool ReadAudioFile(const std::string& path, AudioData& audio, std::string& error
     if (!reader.Open(path, error))
         return false;
     audio.sampleRate = reader.SampleRate();
-    audio.channels.assign(static_cast<size_t>(reader.Channels()),
-                          std::vector<double>(static_cast<size_t>(reader.Frames())));
-    std::vector<double*> out;
-    for (auto& c : audio.channels)
-        out.push_back(c.data());
-    const int64_t got = reader.Read(out.data(), reader.Frames());
-    if (got < 0)
+    audio.channels.assign(static_cast<size_t>(reader.Channels()), {});
+    // Grown as frames arrive: the header's frame count is only a claim.
+    std::vector<double*> out(audio.channels.size());
+    for (int64_t frames = 0;;)
     {
-        error = "error reading '" + path + "'";
-        return false;
+        for (size_t c = 0; c < out.size(); ++c)
+        {
+            audio.channels[c].resize(static_cast<size_t>(frames + kChunk));
+            out[c] = audio.channels[c].data() + frames;
+        }
+        const int64_t got = reader.Read(out.data(), kChunk);
+        if (got < 0)
+        {
+            error = "error reading '" + path + "'";
+            return false;
+        }
+        frames += got;
+        if (got < kChunk)
+        {
+            for (auto& c : audio.channels)
+                c.resize(static_cast<size_t>(frames));
+            return true;
+        }
     }
-    for (auto& c : audio.channels)
-        c.resize(static_cast<size_t>(got));
-    return true;
 }
 
 bool WriteWavFile(const std::string& path, const AudioData& audio, SampleFormat format, std::string& error)

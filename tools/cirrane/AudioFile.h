@@ -28,6 +28,7 @@ public:
     bool Open(const std::string& path, std::string& error);
     int Channels() const { return mChannels; }
     int SampleRate() const { return mSampleRate; }
+    // What the header claims; the file may end sooner (or, read through a pipe, claim anything).
     int64_t Frames() const { return mFrames; }
     // Reads up to `frames` frames into out[c][0..]; returns the frames read (0 at the end, -1 on error).
     int64_t Read(double* const* out, int64_t frames);

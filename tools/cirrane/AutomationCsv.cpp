@@ -2,15 +2,18 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
 #include <sstream>
+
+#include "engine/hrtf/RegularFile.h"
+#include "tools/cirrane/BoundedRead.h"
 
 namespace
 {
-std::string Trim(const std::string& s)
+std::string_view Trim(std::string_view s)
 {
     const size_t first = s.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
+    if (first == std::string_view::npos)
         return {};
     const size_t last = s.find_last_not_of(" \t\r");
     return s.substr(first, last - first + 1);
@@ -32,7 +35,7 @@ constexpr TargetInfo kTargets[] = {
 };
 
 template <typename T>
-bool ParseNumber(const std::string& text, T& out)
+bool ParseNumber(std::string_view text, T& out)
 {
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, out);
@@ -40,82 +43,83 @@ bool ParseNumber(const std::string& text, T& out)
 }
 }
 
-bool ParseAutomationCsv(const std::string& text, std::vector<AutomationEvent>& events, std::string& error)
+bool AutomationParser::Line(std::string_view raw, std::string& error)
 {
-    events.clear();
-    std::istringstream in(text);
-    std::string raw;
-    int lineNo = 0;
-    bool sawHeader = false;
-    int64_t lastFrame = 0;
-    while (std::getline(in, raw))
+    ++mLineNo;
+    const std::string where = "automation line " + std::to_string(mLineNo) + ": ";
+    if (raw.size() > kMaxAutomationLineBytes)
     {
-        ++lineNo;
-        const std::string line = Trim(raw);
-        if (line.empty() || line[0] == '#')
-            continue;
-        const std::string where = "automation line " + std::to_string(lineNo) + ": ";
-        if (!sawHeader)
-        {
-            if (line != "frame,parameter,value")
-            {
-                error = where + "expected the header 'frame,parameter,value'";
-                return false;
-            }
-            sawHeader = true;
-            continue;
-        }
-        const size_t c1 = line.find(',');
-        const size_t c2 = c1 == std::string::npos ? c1 : line.find(',', c1 + 1);
-        if (c2 == std::string::npos || line.find(',', c2 + 1) != std::string::npos)
-        {
-            error = where + "expected three fields 'frame,parameter,value'";
-            return false;
-        }
-        const std::string frameText = Trim(line.substr(0, c1));
-        const std::string name = Trim(line.substr(c1 + 1, c2 - c1 - 1));
-        const std::string valueText = Trim(line.substr(c2 + 1));
-
-        AutomationEvent event{};
-        event.line = lineNo;
-        if (!ParseNumber(frameText, event.frame) || event.frame < 0)
-        {
-            error = where + "frame '" + frameText + "' is not a whole number of frames >= 0";
-            return false;
-        }
-        if (event.frame < lastFrame)
-        {
-            error = where + "frame " + frameText + " is before the previous event's frame";
-            return false;
-        }
-        const TargetInfo* info = nullptr;
-        for (const TargetInfo& t : kTargets)
-            if (name == t.name)
-                info = &t;
-        if (!info)
-        {
-            error = where + "unknown parameter '" + name + "' (azimuth, elevation, width, gain or bypass)";
-            return false;
-        }
-        if (!ParseNumber(valueText, event.value) || !std::isfinite(event.value) || event.value < info->min ||
-            event.value > info->max)
-        {
-            std::ostringstream msg;
-            msg << where << "value '" << valueText << "' for " << name << " is not a number from " << info->min
-                << " to " << info->max;
-            error = msg.str();
-            return false;
-        }
-        if (info->target == AutomationEvent::Target::kBypass && event.value != 0.0 && event.value != 1.0)
-        {
-            error = where + "bypass takes 0 or 1";
-            return false;
-        }
-        event.target = info->target;
-        lastFrame = event.frame;
-        events.push_back(event);
+        error = where + "longer than " + std::to_string(kMaxAutomationLineBytes) + " bytes ('" + QuotePrefix(raw) + "')";
+        return false;
     }
-    if (!sawHeader)
+    const std::string_view line = Trim(raw);
+    if (line.empty() || line[0] == '#')
+        return true;
+    if (!mSawHeader)
+    {
+        if (line != "frame,parameter,value")
+        {
+            error = where + "expected the header 'frame,parameter,value'";
+            return false;
+        }
+        mSawHeader = true;
+        return true;
+    }
+    const size_t c1 = line.find(',');
+    const size_t c2 = c1 == std::string_view::npos ? c1 : line.find(',', c1 + 1);
+    if (c2 == std::string_view::npos || line.find(',', c2 + 1) != std::string_view::npos)
+    {
+        error = where + "expected three fields 'frame,parameter,value'";
+        return false;
+    }
+    const std::string_view frameText = Trim(line.substr(0, c1));
+    const std::string_view name = Trim(line.substr(c1 + 1, c2 - c1 - 1));
+    const std::string_view valueText = Trim(line.substr(c2 + 1));
+
+    AutomationEvent event{};
+    event.line = mLineNo;
+    if (!ParseNumber(frameText, event.frame) || event.frame < 0)
+    {
+        error = where + "frame '" + QuotePrefix(frameText) + "' is not a whole number of frames >= 0";
+        return false;
+    }
+    if (event.frame < mLastFrame)
+    {
+        error = where + "frame " + QuotePrefix(frameText) + " is before the previous event's frame";
+        return false;
+    }
+    const TargetInfo* info = nullptr;
+    for (const TargetInfo& t : kTargets)
+        if (name == t.name)
+            info = &t;
+    if (!info)
+    {
+        error = where + "unknown parameter '" + QuotePrefix(name) + "' (azimuth, elevation, width, gain or bypass)";
+        return false;
+    }
+    if (!ParseNumber(valueText, event.value) || !std::isfinite(event.value) || event.value < info->min ||
+        event.value > info->max)
+    {
+        std::ostringstream msg;
+        msg << where << "value '" << QuotePrefix(valueText) << "' for " << info->name << " is not a number from "
+            << info->min << " to " << info->max;
+        error = msg.str();
+        return false;
+    }
+    if (info->target == AutomationEvent::Target::kBypass && event.value != 0.0 && event.value != 1.0)
+    {
+        error = where + "bypass takes 0 or 1";
+        return false;
+    }
+    event.target = info->target;
+    mLastFrame = event.frame;
+    mEvents.push_back(event);
+    return true;
+}
+
+bool AutomationParser::Finish(std::string& error) const
+{
+    if (!mSawHeader)
     {
         error = "automation file has no header line 'frame,parameter,value'";
         return false;
@@ -123,15 +127,50 @@ bool ParseAutomationCsv(const std::string& text, std::vector<AutomationEvent>& e
     return true;
 }
 
+bool ParseAutomationCsv(std::string_view text, std::vector<AutomationEvent>& events, std::string& error)
+{
+    AutomationParser parser(events);
+    while (!text.empty())
+    {
+        const size_t end = text.find('\n');
+        if (!parser.Line(text.substr(0, end), error))
+            return false;
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+    return parser.Finish(error);
+}
+
 bool LoadAutomationCsv(const std::string& path, std::vector<AutomationEvent>& events, std::string& error)
 {
-    std::ifstream file(path, std::ios::binary);
+    bool notRegular = false;
+    const int fd = OpenRegularFile(path.c_str(), &notRegular);
+    std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "rb");
     if (!file)
     {
-        error = "cannot read automation file '" + path + "'";
+        if (fd >= 0)
+            CloseRegularFile(fd);
+        error = "cannot read automation file '" + path + "'" + (notRegular ? ": not a regular file" : "");
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return ParseAutomationCsv(text.str(), events, error);
+    AutomationParser parser(events);
+    // A line is read up to one byte past the limit, so that a too long one is
+    // refused without being read whole.
+    std::string line;
+    bool ok = true;
+    for (int c = 0; ok && c != EOF;)
+    {
+        line.clear();
+        while ((c = std::getc(file)) != EOF && c != '\n' && line.size() <= kMaxAutomationLineBytes)
+            line.push_back(static_cast<char>(c));
+        if (c == EOF && line.empty())
+            break;
+        ok = parser.Line(line, error);
+    }
+    if (ok && std::ferror(file))
+    {
+        error = "error reading automation file '" + path + "'";
+        ok = false;
+    }
+    std::fclose(file);
+    return ok && parser.Finish(error);
 }

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "engine/hrtf/Hrtf.h"
 #include "engine/plugin/Cirrane.h"
 #include "engine/plugin/CreateCirrane.h"
+#include "engine/plugin/SampleRates.h"
 #include "tools/cirrane/HrtfImport.h"
 #include "tools/cirrane/HrtfPlot.h"
 #include "tools/cirrane/HrtfSelection.h"
@@ -44,8 +44,9 @@ bool Plot(const PlotOptions& o, const std::string& argv0, std::string& error)
         error = "OUT '" + o.out + "' must be a .png file";
     else if (error = CheckParameterOptions(elevation); !error.empty())
         ;
-    else if (o.rate < 8000 || o.rate > 384000)
-        error = "--rate " + std::to_string(o.rate) + " is outside 8000 to 384000";
+    else if (!IsSupportedSampleRate(o.rate))
+        error = "--rate " + std::to_string(o.rate) + " is outside " + std::to_string(kLowestSampleRate) + " to " +
+                std::to_string(kHighestSampleRate);
     if (!error.empty())
         return false;
 
@@ -56,11 +57,8 @@ bool Plot(const PlotOptions& o, const std::string& argv0, std::string& error)
     platform.resourceSearchPath = set.Folder();
     std::unique_ptr<IEffectBase> plug = CreateCirrane(platform);
     set.Release();  // the set is read once, at construction
-    if (static_cast<const Cirrane&>(*plug).HrtfSet().MeasuredDirections() == 0)
-    {
-        error = "no measured directions in '" + platform.resourceSearchPath + "'";
+    if (error = static_cast<const Cirrane&>(*plug).HrtfProblem(); !error.empty())
         return false;
-    }
     return DrawHrtfPlotPng(ComputeHrtfPlotSeries(*plug, o.elevation, o.rate), o.out, error);
 }
 }

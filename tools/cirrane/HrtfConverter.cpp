@@ -46,30 +46,8 @@ bool GridSlot(const Measurement& m, int& elevationIndex, int& azimuth)
 std::string Coverage(const std::map<std::pair<int, int>, Candidate>& chosen)
 {
     std::string missing;
-    auto add = [&](const std::string& s) { missing += (missing.empty() ? "" : "; ") + s; };
-    for (int i = 0; i < kHrtfElevations; ++i)
-    {
-        const int e = HrtfElevationOfIndex(i);
-        std::vector<int> azimuths;
-        for (const auto& [slot, c] : chosen)
-            if (slot.first == i)
-                azimuths.push_back(slot.second);
-        if (azimuths.empty())
-        {
-            add("elevation " + std::to_string(e) + " has no measurement");
-            continue;
-        }
-        if (azimuths.front() != 0)
-            add("elevation " + std::to_string(e) + " has no measurement at azimuth 0");
-        if (i == kHrtfElevations - 1)
-            continue;
-        // The last file also serves every azimuth up to 180.
-        azimuths.push_back(kHrtfLastFileAzimuth);
-        for (size_t k = 1; k < azimuths.size(); ++k)
-            if (azimuths[k] - azimuths[k - 1] > kMaxAzimuthGapDegrees)
-                add("elevation " + std::to_string(e) + " has no measurement between azimuths " +
-                    std::to_string(azimuths[k - 1]) + " and " + std::to_string(azimuths[k]));
-    }
+    for (const std::string& piece : MissingHrtfCoverage([&chosen](int i, int a) { return chosen.count({i, a}) > 0; }))
+        missing += (missing.empty() ? "" : "; ") + piece;
     return missing;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/hrtf/HrtfCoverage.h"
 #include "tools/cirrane/MeasuredSet.h"
 
 // A measured set turned into the files of a data folder: for each elevation
@@ -14,8 +15,6 @@ inline constexpr int kDataTaps = 128;
 // A measurement serves a file when its elevation is within this many degrees
 // of the file's and its azimuth rounds to the file's.
 inline constexpr double kElevationToleranceDegrees = 2.5;
-// Widest azimuth step within an elevation (the set must reach 180 within it too).
-inline constexpr int kMaxAzimuthGapDegrees = 30;
 // Taps kept before the earliest onset of a pair, and taps of the closing fade.
 inline constexpr int kLeadTaps = 4;
 inline constexpr int kFadeTaps = 16;

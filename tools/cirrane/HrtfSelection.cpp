@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tools/cirrane/HrtfImport.h"
+#include "tools/cirrane/InterruptCleanup.h"
 #include "tools/cirrane/ResourceFolder.h"
 
 namespace fs = std::filesystem;
@@ -17,6 +18,7 @@ void HrtfSelection::Release()
         return;
     std::error_code ec;
     fs::remove_all(mTemporaryParent, ec);
+    KeepOnInterrupt(mTemporaryParent);
     mTemporaryParent.clear();
 }
 
@@ -40,6 +42,7 @@ bool HrtfSelection::Select(const std::string& option, const std::string& argv0, 
             return false;
         }
         mTemporaryParent = pattern;
+        RemoveOnInterrupt(mTemporaryParent);
         const std::string folder = (fs::path(pattern) / "set").string();
         ImportSummary summary;
         if (!ImportSofaFile(option, folder, summary, error))

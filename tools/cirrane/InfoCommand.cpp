@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/hrtf/Hrtf.h"
+#include "engine/hrtf/HrtfCoverage.h"
 #include "engine/plugin/Cirrane.h"
 #include "engine/plugin/CreateCirrane.h"
 #include "tools/cirrane/ResourceFolder.h"
@@ -39,7 +40,7 @@ void PrintInfo(const std::string& hrtfFolder, const std::string& argv0)
     const HRTF& set = cirrane.HrtfSet();
     if (cirrane.ResourceFolder().empty())
     {
-        std::printf("HRTF set: none found (the output is the input without direction)\n");
+        std::printf("HRTF set: none found; cirrane render and the plug-in refuse to run without one\n");
         return;
     }
     std::printf("HRTF set: %s, %d measured directions (azimuths 0 to 180, mirrored for the left half)\n",
@@ -51,6 +52,10 @@ void PrintInfo(const std::string& hrtfFolder, const std::string& argv0)
         const int elevation = HrtfElevationOfIndex(e), n = set.MeasuredDirections(e);
         std::printf("  elevation %3d (Elevation %3d): %3d direction%s\n", elevation, -elevation, n, n == 1 ? "" : "s");
     }
+    if (!cirrane.HrtfProblem().empty())
+        std::printf("HRTF set: incomplete, not usable: %s\n", DescribeMissingHrtfCoverage(set).c_str());
+    else
+        std::printf("HRTF set: complete\n");
 }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 #include "engine/plugin/CirraneParameters.h"
@@ -83,12 +84,16 @@ void OfflineRenderer::ApplyEvent(const AutomationEvent& event)
         SetFromHost(ParamIndexOf(event.target), event.value);
 }
 
-bool OfflineRenderer::Render(int64_t inputFrames, const BlockReader& read, const BlockWriter& write,
+bool OfflineRenderer::Render(int64_t expectedFrames, const BlockReader& read, const BlockWriter& write,
                              const RenderProgress& progress)
 {
     const int n = mSettings.blockSize;
-    const int64_t total = inputFrames + mLatency;  // the last input frame must come out too
     const int64_t skip = mSettings.raw ? 0 : mLatency;
+    // The input ends where the reader first returns fewer frames than asked
+    // for, whatever its header claimed; until then its length is unknown.
+    constexpr int64_t kUnknown = std::numeric_limits<int64_t>::max();
+    int64_t inputFrames = kUnknown;
+    int64_t total = std::max<int64_t>(expectedFrames, 0) + mLatency;  // progress only
 
     PlayingTransport transport;
     mDriver.SetTransport(&transport);
@@ -101,7 +106,8 @@ bool OfflineRenderer::Render(int64_t inputFrames, const BlockReader& read, const
     bool ok = true;
     int64_t written = 0;
     size_t nextEvent = 0;
-    for (int64_t s = 0; s < total && ok; s += n)
+    // Until every input frame has come out, the last ones a latency after they went in.
+    for (int64_t s = 0; ok && written < inputFrames; s += n)
     {
         while (nextEvent < mSettings.automation.size() && mSettings.automation[nextEvent].frame < s + n)
             ApplyEvent(mSettings.automation[nextEvent++]);
@@ -111,12 +117,16 @@ bool OfflineRenderer::Render(int64_t inputFrames, const BlockReader& read, const
             SetFromHost(0, std::fmod(turn + 180.0, 360.0) - 180.0);
         }
 
-        const int64_t want = std::clamp<int64_t>(inputFrames - s, 0, n);
-        const int64_t got = want > 0 ? read(inPtrs, want) : 0;
+        const int64_t got = inputFrames == kUnknown ? read(inPtrs, n) : 0;
         if (got < 0)
         {
             ok = false;
             break;
+        }
+        if (got < n && inputFrames == kUnknown)
+        {
+            inputFrames = s + got;
+            total = inputFrames + mLatency;
         }
         for (auto& channel : inBlock)
             std::fill(channel.begin() + got, channel.end(), 0.0);
@@ -132,9 +142,11 @@ bool OfflineRenderer::Render(int64_t inputFrames, const BlockReader& read, const
             ok = write(outFrom, count);
             written += count;
         }
-        if (progress)
-            progress(std::min(s + n, total), total);
+        if (progress && s + n < total)
+            progress(s + n, total);
     }
     mDriver.SetTransport(nullptr);
+    if (progress && ok)
+        progress(total, total);
     return ok;
 }

@@ -45,9 +45,11 @@ public:
 
     // Steps before the first block; after it, SavedState() holds the chunk.
     void Prepare(const RenderSettings& settings, int inputChannels, int sampleRate);
-    // Streams inputFrames frames through the plug-in in blocks; writes exactly
-    // inputFrames output frames. False when reading or writing failed.
-    bool Render(int64_t inputFrames, const BlockReader& read, const BlockWriter& write,
+    // Streams the input through the plug-in in blocks until read returns
+    // fewer frames than asked for (the end), and writes exactly as many output
+    // frames as it read. expectedFrames (a file header's claim) only scales
+    // the progress. False when reading or writing failed.
+    bool Render(int64_t expectedFrames, const BlockReader& read, const BlockWriter& write,
                 const RenderProgress& progress = {});
 
     int Latency() const { return mLatency; }

@@ -6,15 +6,18 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
+#include "engine/plugin/Cirrane.h"
 #include "engine/plugin/CreateCirrane.h"
+#include "engine/plugin/SampleRates.h"
 #include "framework/IEffectBase.h"
 #include "tools/cirrane/AtomicFile.h"
 #include "tools/cirrane/BackgroundAudioIo.h"
+#include "tools/cirrane/BoundedRead.h"
 #include "tools/cirrane/HrtfSelection.h"
+#include "tools/cirrane/InterruptCleanup.h"
 #include "tools/cirrane/OfflineRenderer.h"
 #include "tools/cirrane/ParameterOptions.h"
 
@@ -47,13 +50,6 @@ bool SamePath(const std::string& a, const std::string& b)
     return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
 }
 
-std::vector<uint8_t> ReadBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw BadInput{"cannot read state file '" + path + "'"};
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 class ProgressBar
 {
@@ -115,9 +111,9 @@ void Render(const RenderOptions& o, const std::string& argv0)
         throw BadInput{error};
     if (input.Channels() > 2)
         throw BadInput{"'" + o.in + "' has " + std::to_string(input.Channels()) + " channels; mono or stereo only"};
-    if (input.SampleRate() < 8000 || input.SampleRate() > 384000)
-        throw BadInput{"'" + o.in + "' has a sample rate of " + std::to_string(input.SampleRate()) +
-                       " Hz; 8000 to 384000 Hz only"};
+    if (!IsSupportedSampleRate(input.SampleRate()))
+        throw BadInput{"'" + o.in + "' has a sample rate of " + std::to_string(input.SampleRate()) + " Hz; " +
+                       std::to_string(kLowestSampleRate) + " to " + std::to_string(kHighestSampleRate) + " Hz only"};
 
     RenderSettings settings;
     settings.parameters = o.params;
@@ -129,7 +125,8 @@ void Render(const RenderOptions& o, const std::string& argv0)
         throw BadInput{error};
     if (!o.state.empty())
     {
-        settings.state = ReadBytes(o.state);
+        if (!ReadStateFile(o.state, settings.state, error))
+            throw BadInput{error};
         settings.haveState = true;
     }
 
@@ -140,10 +137,15 @@ void Render(const RenderOptions& o, const std::string& argv0)
     platform.resourceSearchPath = converted.Folder();
     std::unique_ptr<IEffectBase> plug = CreateCirrane(platform);
     converted.Release();  // the set is read once, at construction
+    if (const std::string& problem = static_cast<const Cirrane&>(*plug).HrtfProblem(); !problem.empty())
+        throw BadInput{problem};
 
     OfflineRenderer renderer(*plug);
     renderer.Prepare(settings, input.Channels(), input.SampleRate());
 
+    // Before the file exists, and before the file threads start (they inherit the signal mask).
+    const std::string partial = TemporaryNameBeside(o.out);
+    RemoveOnInterrupt(partial);
     AudioFileWriter output;
     if (!output.Open(o.out, 2, input.SampleRate(), format, error))
         throw BadInput{error};
@@ -167,10 +169,15 @@ void Render(const RenderOptions& o, const std::string& argv0)
         throw BadInput{"error reading '" + o.in + "'"};
     if (!rendered || !written || !output.Commit(error))
         throw BadInput{error.empty() ? "cannot write '" + o.out + "'" : error};
+    KeepOnInterrupt(partial);
     if (!o.saveState.empty())
     {
         const std::vector<uint8_t>& state = renderer.SavedState();
-        if (!WriteFileAtomically(o.saveState, state.data(), state.size(), error))
+        const std::string statePartial = TemporaryNameBeside(o.saveState);
+        RemoveOnInterrupt(statePartial);
+        const bool saved = WriteFileAtomically(o.saveState, state.data(), state.size(), error);
+        KeepOnInterrupt(statePartial);
+        if (!saved)
             throw BadInput{error};
     }
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "engine/plugin/SampleRates.h"
 #include "tools/cirrane/AudioFile.h"
 #include "tools/cirrane/TestSignals.h"
 
@@ -30,9 +31,10 @@ int WriteSignal(const SignalOptions& o)
         std::fprintf(stderr, "cirrane signal: --seconds takes a length from 0 to 3600\n");
         return kBadInputExitCode;
     }
-    if (o.rate < 8000 || o.rate > 384000)
+    if (!IsSupportedSampleRate(o.rate))
     {
-        std::fprintf(stderr, "cirrane signal: --rate %d is outside 8000 to 384000 Hz\n", o.rate);
+        std::fprintf(stderr, "cirrane signal: --rate %d is outside %d to %d Hz\n", o.rate, kLowestSampleRate,
+                     kHighestSampleRate);
         return kBadInputExitCode;
     }
     AudioData audio;

@@ -1,5 +1,7 @@
 #include "tools/cirrane/SignalRender.h"
 
+#include <algorithm>
+
 std::vector<std::vector<double>> RenderSignal(IEffectBase& plug, const RenderSettings& settings, int sampleRate,
                                               int64_t frames, const std::function<double(int64_t)>& input,
                                               int64_t keepFrom)
@@ -11,6 +13,8 @@ std::vector<std::vector<double>> RenderSignal(IEffectBase& plug, const RenderSet
     renderer.Render(
         frames,
         [&](double* const* channels, int64_t n) {
+            // The signal ends after `frames`: a short read tells the renderer so.
+            n = std::min(n, frames - readAt);
             for (int64_t i = 0; i < n; ++i)
                 channels[0][i] = input(readAt + i);
             readAt += n;

@@ -181,13 +181,20 @@ TEST_F(CocoaHostTest, RedrawTimerTicksTwentyFiveTimesASecond)
     Ticks(n0, t0);
     long paints0 = 0;
     std::sscanf(mSession->Ask("paints", "paints ").c_str(), "paints %ld", &paints0);
-    // Long enough that a late tick or two on a busy machine stays within the tolerance.
     std::this_thread::sleep_for(std::chrono::seconds(4));
     Ticks(n1, t1);
     long paints1 = 0;
     std::sscanf(mSession->Ask("paints", "paints ").c_str(), "paints %ld", &paints1);
-    const double rate = (n1 - n0) * 1000.0 / static_cast<double>(t1 - t0);
-    EXPECT_NEAR(rate, 25.0, 2.5) << (n1 - n0) << " ticks in " << (t1 - t0) << " ms";
+    long gaps = 0, median = 0;
+    std::sscanf(mSession->Ask("interval", "interval ").c_str(), "interval %ld %ld", &gaps, &median);
+    // The period from the median gap between ticks over the 4 s: a process
+    // that a loaded machine leaves without the processor for a while loses
+    // ticks (Cocoa skips the missed ones), but not the gaps' median.
+    ASSERT_GT(gaps, 50);
+    EXPECT_NEAR(1000.0 / static_cast<double>(median), 25.0, 2.5) << median << " ms between ticks";
+    // Counted against the clock: never faster than 25 Hz + 10 %.
+    const double counted = (n1 - n0) * 1000.0 / static_cast<double>(t1 - t0);
+    EXPECT_LE(counted, 27.5) << (n1 - n0) << " ticks in " << (t1 - t0) << " ms";
     // The animated logo keeps asking for paints.
     EXPECT_GT(paints1, paints0);
 }
@@ -321,7 +328,7 @@ TEST_F(CocoaHostTest, TypedValueIsFilteredLimitedAndAppliedOnReturn)
     ASSERT_TRUE(WaitForState("text " + kept + "|")) << State();
     ASSERT_TRUE(mSession->Xdo({"key", "Return"}));
     ASSERT_TRUE(WaitForState("field 0 responder view")) << State();
-    EXPECT_NEAR(Value(0), std::strtod(kept.c_str(), nullptr), 1e-6);
+    EXPECT_NEAR(Value(0), std::strtod(kept.c_str(), nullptr), 1e-6) << mSession->Ask("edits", "edits");
 }
 
 TEST_F(CocoaHostTest, RemovingTheViewWithAFieldOpenDropsTheTextAndStopsTheTimerOnce)

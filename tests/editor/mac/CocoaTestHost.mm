@@ -20,6 +20,7 @@
 #include "editor/mac/IGraphicsMac.h"
 #include "tests/editor/EditorTestPlug.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -34,14 +36,21 @@ namespace
 const double kHostRed = 0.2, kHostGreen = 0.4, kHostBlue = 0.6;
 const int kMargin = 20;  // host pixels around the editor
 
+uint64_t SteadyMs();
+
 std::atomic<uint64_t> sClockCalls{0};
 uint64_t sFixedClock = 0;
+// When the last ticks came (steady milliseconds); main thread only.
+std::vector<uint64_t> sTickTimes;
 
 // Every redraw tick asks the logo for its frame, which reads the clock once:
 // the calls count the ticks.
 uint64_t CountingClock()
 {
     sClockCalls.fetch_add(1);
+    if (sTickTimes.size() >= 1000)
+        sTickTimes.erase(sTickTimes.begin(), sTickTimes.begin() + 500);
+    sTickTimes.push_back(SteadyMs());
     if (sFixedClock)
         return sFixedClock;
     using namespace std::chrono;
@@ -208,6 +217,17 @@ bool RecordDocument(const std::string& path)
     IGraphicsCocoa_vCirrane_aax* view = (IGraphicsCocoa_vCirrane_aax*)sGraphics->View();
     if (name == "ticks")
         Say("ticks " + std::to_string(sClockCalls.load()) + " " + std::to_string(SteadyMs()));
+    else if (name == "interval")
+    {
+        // The median time between the last ticks, in milliseconds: the
+        // timer's period, whatever ticks a starved process lost.
+        std::vector<uint64_t> gaps;
+        for (size_t i = 1; i < sTickTimes.size(); ++i)
+            gaps.push_back(sTickTimes[i] - sTickTimes[i - 1]);
+        std::sort(gaps.begin(), gaps.end());
+        Say("interval " + std::to_string(gaps.size()) + " " +
+            std::to_string(gaps.empty() ? 0 : gaps[gaps.size() / 2]));
+    }
     else if (name == "paints")
         Say("paints " + std::to_string(sGraphics->mPaints.load()));
     else if (name == "controls")

@@ -46,7 +46,7 @@ protected:
             inputs[c] = base.InputSlot(c);
         for (int c = 0; c < base.OutputSlotCount(); ++c)
             outputs[c] = base.OutputSlot(c);
-        GatherChannels(base, inputs, outputs, kFrames, mainIn, sideIn, outList);
+        GatherChannels(base, inputs, outputs, kFrames, mainIn, sideIn, outList, spare);
     }
 
     static std::vector<double> Samples(const SampleBuf& b)
@@ -60,7 +60,7 @@ protected:
     float hostOut[2][kFrames] = {};
     double* inputs[3] = {};
     double* outputs[2] = {};
-    ChannelList mainIn, sideIn, outList;
+    ChannelList mainIn, sideIn, outList, spare;
 };
 
 class SideChainRouting : public Routing

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <filesystem>
 
+#include <sys/stat.h>
+
+#include "engine/hrtf/HrtfCoverage.h"
 #include "engine/hrtf/HrtfLoader.h"
 #include "tests/engine/hrtf/HrtfFixture.h"
 
@@ -194,16 +197,87 @@ TEST(LoadHrtfSet, FirstFileMissingLeavesEarlierSlotsEmpty)
     EXPECT_TRUE(set->BuildResponse(out, 0, 1024, -30.0, 3.0, 0.0));
 }
 
-TEST(LoadHrtfSet, ShortFileCountsAsRead)
+// A file without a whole frame is read (its slots hold zeros), but it is no
+// measurement; nor is one whose second ear is silent.
+TEST(LoadHrtfSet, ShortOrOneEaredFileIsReadButNotAMeasurement)
 {
     TempFolder folder;
     WriteDataFile(folder.Path(), -40, 0, {0x12, 0x34, 0x56});
+    WriteDataFile(folder.Path(), -40, 10, EncodeFrames({{1000, 0}}));
+    WriteDataFile(folder.Path(), -40, 20, EncodeFrames({{1000, 1}}));
     const auto set = LoadHrtfSet(folder.Path().c_str());
+    EXPECT_FALSE(set->IsMeasured(0, 0));
+    EXPECT_FALSE(set->IsMeasured(0, 10));
+    EXPECT_TRUE(set->IsMeasured(0, 20));
     EXPECT_EQ(set->MeasuredDirections(), 1);
     SampleBuf out;
     ASSERT_TRUE(set->FetchResponse(out, 0, 0, 0));
     ASSERT_EQ(out.Size(), 128);
     EXPECT_TRUE(IsSilent(out));
+}
+
+// A FIFO, a folder or a symlink loop in a data file's place is skipped at
+// once, never waited on: the loader returns with the other files read.
+TEST(LoadHrtfSet, OnlyRegularFilesAreRead)
+{
+    TempFolder folder;
+    const std::string fifo = HrtfDataPath(folder.Path(), 0, 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(HrtfDataPath(folder.Path(), 0, 5));
+    std::filesystem::create_symlink("H0e010a.dat", HrtfDataPath(folder.Path(), 0, 10));
+    WriteDataFile(folder.Path(), 0, 15, EncodeFrames({{1000, 1000}}));
+    HrtfFilePair pair;
+    EXPECT_FALSE(ReadHrtfFile(fifo.c_str(), pair));
+    const auto set = LoadHrtfSet(folder.Path().c_str());
+    EXPECT_EQ(set->MeasuredDirections(), 1);
+    EXPECT_TRUE(set->IsMeasured(4, 15));
+}
+
+// The rule the importer also applies: azimuth 0 at every elevation, no step
+// over 30 degrees up to 180, one measurement overhead.
+TEST(HrtfCoverage, CompleteWhenEveryElevationsHalfCircleIsCoveredWithinTheGap)
+{
+    auto every = [](int step) {
+        return [step](int i, int a) { return i == kHrtfElevations - 1 ? a == 0 : a % step == 0 || a == 180; };
+    };
+    EXPECT_TRUE(MissingHrtfCoverage(every(30)).empty());
+    EXPECT_TRUE(MissingHrtfCoverage(every(5)).empty());
+    struct Case
+    {
+        const char* what;
+        MeasuredDirection measured;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a gap of 40", [&](int i, int a) { return every(10)(i, a) && !(i == 0 && a > 0 && a < 40); },
+         "elevation -40 has no measurement between azimuths 0 and 40"},
+        {"no 0 at elevation 10", [&](int i, int a) { return every(10)(i, a) && !(i == 5 && a == 0); },
+         "elevation 10 has no measurement at azimuth 0"},
+        {"stops at 140", [&](int i, int a) { return every(10)(i, a) && !(i == 4 && a > 140); },
+         "elevation 0 has no measurement between azimuths 140 and 180"},
+        {"nothing overhead", [&](int i, int a) { return i != 13 && every(10)(i, a); }, "elevation 90 has no measurement"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<std::string> missing = MissingHrtfCoverage(c.measured);
+        ASSERT_EQ(missing.size(), 1u) << c.what;
+        EXPECT_EQ(missing[0], c.says) << c.what;
+    }
+}
+
+TEST(HrtfCoverage, ProblemNamesTheFolderAndAtMostThreePieces)
+{
+    TempFolder folder;
+    for (int i = 0; i < kHrtfElevations; ++i)
+        WriteDataFile(folder.Path(), HrtfElevationOfIndex(i), 0, EncodeFrames({{1000, 1000}}));
+    const auto set = LoadHrtfSet(folder.Path().c_str());
+    const std::string problem = HrtfSetProblem(folder.Path(), *set);
+    EXPECT_EQ(problem, "the HRTF set in '" + folder.Path() +
+                           "' is incomplete: elevation -40 has no measurement between azimuths 0 and 180; elevation -30 "
+                           "has no measurement between azimuths 0 and 180; elevation -20 has no measurement between "
+                           "azimuths 0 and 180; and 10 more");
+    EXPECT_NE(HrtfSetProblem("", *set).find("dummy.txt"), std::string::npos);
+    EXPECT_NE(HrtfSetProblem(folder.Path() + "/none", *LoadHrtfSet("")).find("no usable data file"), std::string::npos);
 }
 
 TEST(LoadHrtfSet, NoUsableFolderLeavesEverySlotEmpty)

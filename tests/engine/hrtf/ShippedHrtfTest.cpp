@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/hrtf/HrtfCoverage.h"
 #include "engine/hrtf/HrtfLoader.h"
 
 // The data folder that ships with the plug-in, read through the loader and the
@@ -61,6 +62,7 @@ TEST(ShippedHrtf, CoversTheWholeGrid)
         EXPECT_GE(set.MeasuredDirections(i), 1);
     }
     EXPECT_EQ(set.MeasuredDirections(), 368);
+    EXPECT_EQ(HrtfSetProblem(CIRRANE_RESOURCE_DIR, set), "");
     SampleBuf r;
     for (int i = 0; i < kHrtfElevations; ++i)
         for (int a = 0; a < kHrtfAzimuths; ++a)

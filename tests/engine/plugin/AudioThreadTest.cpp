@@ -7,17 +7,45 @@
 #include <vector>
 
 #include "engine/convolution/FftPlans1.h"
+#include "framework/IEffectDriver.h"
 #include "tests/engine/plugin/CirraneFixture.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/Signals.h"
 
 namespace
 {
-// A host reduced to the base's dispatch calls on buffers it owns, so that
-// nothing but the plug-in can allocate while it runs. Mono in, stereo out.
+// A host through the driver, on buffers it owns, so that nothing but the
+// plug-in and the driver can allocate while it runs. Mono in, stereo out.
+struct DriverHost
+{
+    DriverHost(IEffectBase& p, double rate, int block) : driver(p, ApiKind::kStandalone), frames(block)
+    {
+        const std::vector<double> noise = WhiteNoise(block, 21, 0.3);
+        in.assign(noise.begin(), noise.end());
+        left.resize(static_cast<size_t>(block));
+        right.resize(static_cast<size_t>(block));
+        driver.SetTransport(&transport);
+        driver.Prepare(rate, block, 1, 2);
+    }
+
+    void Run(bool bypassed = false)
+    {
+        const float* ins[1] = {in.data()};
+        float* outs[2] = {left.data(), right.data()};
+        driver.Process(ins, outs, frames, bypassed);
+    }
+
+    TestTransport transport;  // outlives the driver, which detaches it
+    IEffectDriver driver;
+    int frames;
+    std::vector<float> in, left, right;
+};
+
+// A host on the base's own dispatch calls, which also marks a channel
+// unconnected for a cycle. Stereo in, stereo out.
 struct BareHost
 {
-    BareHost(IEffectBase& p, double rate, int block) : plug(p), frames(block)
+    BareHost(IEffectBase& p, double rate, int block, int nInputs = 1) : plug(p), frames(block), inputs(nInputs)
     {
         const std::vector<double> noise = WhiteNoise(static_cast<size_t>(block), 21, 0.3);
         in.assign(noise.begin(), noise.end());
@@ -34,27 +62,32 @@ struct BareHost
     ~BareHost() { plug.SetTransportSource(nullptr); }
 
     // One host cycle; the ears' outputs differ off-centre once signal is through.
-    void Run()
+    // A stereo host may leave its second input unconnected for the cycle.
+    void Run(bool secondInput = true)
     {
-        const float* ins[1] = {in.data()};
+        const float* ins[2] = {in.data(), in.data()};
         float* outs[2] = {left.data(), right.data()};
         std::lock_guard lock(plug.Mutex());
-        plug.ApplyHostChannelCounts(1, 2, 0);
-        plug.BindInputs(0, 1, ins, frames);
+        plug.ApplyHostChannelCounts(inputs, 2, 0);
+        if (inputs > 1)
+            plug.MarkInputsConnected(1, 1, secondInput);
+        plug.BindInputs(0, inputs, ins, frames);
         plug.BindOutputs(0, 2, outs);
         plug.RunProcessBlock(frames);
     }
 
     IEffectBase& plug;
     int frames;
+    int inputs;
     TestTransport transport;
     std::vector<float> in, left, right;
 };
 }
 
 // From the first call after the prepare step: the first runs, a parameter
-// sweep, a transport stop and restart and a move to another thread allocate
-// nothing and make no FFT plan.
+// sweep, bypass toggles, a transport stop and restart, a restart inside a
+// render call and a move to another thread allocate nothing and make no FFT
+// plan.
 TEST(CirraneAudioThread, NothingAllocatedOrPlannedFromTheFirstRun)
 {
     if (!AllocationCounter::Counting())
@@ -65,7 +98,7 @@ TEST(CirraneAudioThread, NothingAllocatedOrPlannedFromTheFirstRun)
     for (const Case& c : cases)
     {
         auto plug = MakeCirrane();
-        BareHost host(*plug, c.rate, c.block);
+        DriverHost host(*plug, c.rate, c.block);
         std::atomic<int> stage{0};  // 1: the other thread runs; 2: it has run
         std::thread other([&] {
             while (stage.load() != 1)
@@ -83,8 +116,10 @@ TEST(CirraneAudioThread, NothingAllocatedOrPlannedFromTheFirstRun)
             SetPlain(*plug, 1, -90.0 + (i * 13) % 130);
             SetPlain(*plug, 2, 1.0 + (i * 7) % 90);
             SetPlain(*plug, 3, -12.0 + (i * 5) % 24);
-            host.Run();
+            host.Run((i / 16) % 2 == 1);
         }
+        host.driver.Restart();
+        host.Run();
         host.transport.playing = false;
         for (int i = 0; i < 4; ++i)
             host.Run();
@@ -100,4 +135,18 @@ TEST(CirraneAudioThread, NothingAllocatedOrPlannedFromTheFirstRun)
         EXPECT_EQ(FftPlans1::PlansMade(), plansBefore) << c.rate << " Hz, runs of " << c.block;
         EXPECT_GT(PeakAbs(std::vector<double>(host.left.begin(), host.left.end())), 1e-3) << "it did process";
     }
+}
+
+// Channels that come and go between cycles (a stereo host connecting its
+// second input now and then) neither allocate nor free a channel's storage.
+TEST(CirraneAudioThread, ChannelsComingAndGoingAllocateNothing)
+{
+    if (!AllocationCounter::Counting())
+        GTEST_SKIP() << "the sanitizer runtime owns the allocator";
+    auto plug = MakeCirrane();
+    BareHost host(*plug, 48000.0, 256, 2);
+    AllocationCounter::Arm();
+    for (int i = 0; i < 64; ++i)
+        host.Run(i % 3 != 1);
+    EXPECT_EQ(AllocationCounter::Disarm(), 0);
 }

@@ -1,6 +1,7 @@
 #include "tests/host/aax/AaxHostObjects.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "AAX_UIDs.h"
 #include "acfextras.h"
@@ -269,6 +270,11 @@ int32_t ComponentRecord::FieldCount() const
 
 bool Registration::Fails(const char* call)
 {
+    if (throwCall == call)
+    {
+        throwCall.clear();
+        throw std::runtime_error(std::string("host call ") + call + " failed");
+    }
     if (failCall != call)
         return false;
     failCall.clear();

@@ -69,8 +69,10 @@ struct Registration
     std::vector<std::string> manufacturerNames;
     uint32_t packageVersion = 0;
     std::vector<std::pair<std::string, EffectRecord>> effects;  // by effect ID
-    // Makes the call with this name fail once ("AddName", "AddProperty", ...).
+    // Makes the call with this name fail once ("AddName", "AddProperty", ...),
+    // or throw out of the host once.
     std::string failCall;
+    std::string throwCall;
     bool Fails(const char* call);
 };
 

@@ -149,3 +149,18 @@ TEST_P(AaxFailingRegistration, RegistersNothing)
 
 INSTANTIATE_TEST_SUITE_P(Calls, AaxFailingRegistration, testing::Values("AddName", "AddProperty", "AddField"));
 }  // namespace
+
+namespace
+{
+// An exception thrown by the host inside the description is caught in the
+// module and reported; nothing is registered.
+TEST(AaxRegistration, AnExceptionInsideTheDescriptionIsReported)
+{
+    Registration r;
+    r.throwCall = "AddProperty";
+    EXPECT_EQ(SharedModule().Register(r), -20042);
+    EXPECT_TRUE(r.throwCall.empty()) << "the call was never made";
+    EXPECT_TRUE(r.effects.empty());
+    EXPECT_EQ(SharedModule().CanUnloadNow(nullptr), 0);
+}
+}  // namespace

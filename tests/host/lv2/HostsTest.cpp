@@ -669,6 +669,13 @@ export("cirrane")
 -- The source moved to the left.
 ARDOUR.LuaAPI.set_processor_param(p, 0, -90)
 export("cirrane-left")
+-- Drop every reference into the session before closing it: a track list the
+-- garbage collector frees after the session is gone reads freed memory.
+p = nil
+track = nil
+tracks = nil
+s = nil
+collectgarbage()
 close_session()
 )LUA";
     fs::create_directories(dir / "export");

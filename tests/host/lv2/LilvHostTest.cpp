@@ -19,6 +19,8 @@
 #include "engine/plugin/CreateCirrane.h"
 #include "framework/IEffectBase.h"
 #include "tests/host/lv2/LilvHost.h"
+#include "tests/support/TestHost.h"
+#include "tests/tools/BrokenDataFolders.h"
 #include "tests/host/lv2/Subprocess.h"
 #include "tests/host/lv2/WavFiles.h"
 
@@ -33,33 +35,41 @@ const std::string kStereo = CIRRANE_LV2_URI_PREFIX "stereo";
 constexpr double kRate = 48000.0;
 constexpr int kLatency = 2048;
 
-// The bundle without its data folder: the engine then has no responses and
-// passes the input through its convolvers, delayed and scaled, which shows
-// the processing delay sample-exactly. One copy per test process: each copy
-// of the module is a library of its own once loaded.
-class NoDataBundle
+// What the plug-in must put out, latency apart: the same input through an
+// in-process instance on the bundle's data, driven in host blocks of 1024
+// frames, whose latency of 1024 frames the engine tests measure against direct
+// convolution. Both ears, as doubles.
+constexpr int kDirectLatency = 1024;
+
+std::vector<std::vector<double>> DirectRender(const std::vector<std::vector<float>>& in, double rate, int tail)
 {
-public:
-    NoDataBundle()
+    PlatformContext platform;
+    platform.resourceSearchPath = kBundle + "/resources";
+    const std::unique_ptr<IEffectBase> plug = CreateCirrane(platform);
+    TestTransport transport;
+    TestHost host(*plug, rate, kDirectLatency);
+    host.AttachTransport(&transport);
+    std::vector<std::vector<double>> input;
+    for (const auto& channel : in)
     {
-        static ScratchDir dir("lv2-nodata");
-        const fs::path to = fs::path(dir.Path()) / "cirrane.lv2";
-        if (!fs::exists(to / "cirrane.so"))
-        {
-            fs::create_directories(to);
-            for (const char* f : {"manifest.ttl", "cirrane.ttl", "cirrane.so"})
-                fs::copy_file(fs::path(kBundle) / f, to / f);
-        }
-        mBundle = std::make_unique<LilvBundle>(to.string());
+        input.emplace_back(channel.begin(), channel.end());
+        input.back().resize(channel.size() + static_cast<size_t>(tail), 0.0);
     }
-    LilvBundle& Bundle() { return *mBundle; }
+    EXPECT_EQ(plug->LatencyFrames(), kDirectLatency);
+    return host.ProcessInBlocks(input, 2, kDirectLatency);
+}
 
-private:
-    std::unique_ptr<LilvBundle> mBundle;
-};
-
-// Gain of the data-less path: twice the data rate over the host rate.
-constexpr double kPassGain = 2.0 * 44100.0 / kRate;
+// Largest difference between out[t + shift] and reference[t] over the reference.
+double MaxShiftedDiff(const std::vector<float>& out, const std::vector<double>& reference, int shift)
+{
+    double worst = 0.0;
+    for (size_t t = 0; t < reference.size(); ++t)
+    {
+        const size_t u = t + static_cast<size_t>(shift);
+        worst = std::max(worst, std::fabs((u < out.size() ? out[u] : 0.0) - reference[t]));
+    }
+    return worst;
+}
 
 TEST(Lv2Bundle, DescribesBothPlugInsAsThePlugInDeclaresItsParameters)
 {
@@ -142,8 +152,8 @@ class Lv2Latency : public testing::TestWithParam<std::tuple<std::string, int>>
 TEST_P(Lv2Latency, MeasuredImpulseDelayEqualsTheReportedLatency)
 {
     const auto& [uri, run] = GetParam();
-    NoDataBundle data;
-    HostedPlugin instance(data.Bundle(), uri, kRate);
+    LilvBundle bundle(kBundle);
+    HostedPlugin instance(bundle, uri, kRate);
     ASSERT_TRUE(instance.Ok());
     const int at = 12000;  // past the restart fade at the start
     const bool mono = uri == kMono;
@@ -153,10 +163,14 @@ TEST_P(Lv2Latency, MeasuredImpulseDelayEqualsTheReportedLatency)
     const auto out = instance.Driver().Render(in, {run}, 4096 + 100);
     const float reported = instance.Driver().latency;
     EXPECT_EQ(reported, static_cast<float>(kLatency));
+    const auto direct = DirectRender(in, kRate, 4096);
     for (int c = 0; c < 2; ++c)
     {
-        EXPECT_EQ(PeakIndex(out[static_cast<size_t>(c)]) - at, static_cast<int>(reported)) << "channel " << c;
-        EXPECT_NEAR(out[static_cast<size_t>(c)][static_cast<size_t>(at + kLatency)], kPassGain, 0.01);
+        const auto& o = out[static_cast<size_t>(c)];
+        const auto& d = direct[static_cast<size_t>(c)];
+        EXPECT_EQ(PeakIndex(o) - PeakIndex(std::vector<float>(d.begin(), d.end())), kLatency - kDirectLatency)
+            << "channel " << c;
+        EXPECT_LE(MaxShiftedDiff(o, d, static_cast<int>(reported) - kDirectLatency), 1e-5) << "channel " << c;
     }
 }
 
@@ -165,16 +179,17 @@ INSTANTIATE_TEST_SUITE_P(RunLengths, Lv2Latency,
 
 TEST(Lv2Latency, HoldsAtTheHostsSampleRate)
 {
-    NoDataBundle data;
+    LilvBundle bundle(kBundle);
     for (double rate : {44100.0, 96000.0, 192000.0})
     {
-        HostedPlugin instance(data.Bundle(), kMono, rate);
+        HostedPlugin instance(bundle, kMono, rate);
         ASSERT_TRUE(instance.Ok());
         const int at = 12000;
-        const auto out = instance.Driver().Render({Impulse(at + 1, at)}, {1000}, 4096);
+        const std::vector<std::vector<float>> in{Impulse(at + 1, at)};
+        const auto out = instance.Driver().Render(in, {1000}, 4096);
         EXPECT_EQ(instance.Driver().latency, static_cast<float>(kLatency)) << rate;
-        EXPECT_EQ(PeakIndex(out[0]) - at, kLatency) << rate;
-        EXPECT_NEAR(out[0][static_cast<size_t>(at + kLatency)], 2.0 * 44100.0 / rate, 0.01) << rate;
+        const auto direct = DirectRender(in, rate, 4096);
+        EXPECT_LE(MaxShiftedDiff(out[0], direct[0], kLatency - kDirectLatency), 1e-5) << rate;
     }
 }
 
@@ -196,8 +211,7 @@ TEST(Lv2Stream, MixedRunLengthsRenderWithoutASeam)
     EXPECT_LE(MaxDiff(mixed[1], steady[1]), 1e-6);
 }
 
-// Transport through time:Position on the control port. DC input through the
-// data-less path, so that the output is the input's level delayed by the latency.
+// Transport through time:Position on the control port, with DC input.
 class Lv2Transport : public testing::Test
 {
 protected:
@@ -207,7 +221,7 @@ protected:
     // speeds: (frame, speed) pairs in frame order; runs of 256 frames.
     std::vector<float> Render(const std::vector<std::pair<int, float>>& speeds)
     {
-        HostedPlugin instance(mData.Bundle(), kMono, kRate);
+        HostedPlugin instance(mBundle, kMono, kRate);
         struct Context
         {
             const std::vector<std::pair<int, float>>* speeds;
@@ -223,14 +237,14 @@ protected:
         return instance.Driver().Render({std::vector<float>(kFrames, kLevel)}, {256}, 0)[0];
     }
 
-    NoDataBundle mData;
+    LilvBundle mBundle{kBundle};
 };
 
 TEST_F(Lv2Transport, NeverToldAndPlayingAreAudibleStoppedIsSilentAndARestartFadesIn)
 {
     const std::vector<float> neverTold = Render({});
     const std::vector<float> playing = Render({{0, 1.0f}});
-    EXPECT_NEAR(neverTold[20000], kLevel * kPassGain, 1e-4) << "never told counts as playing";
+    EXPECT_GT(std::fabs(neverTold[20000]), 0.01) << "never told counts as playing";
     EXPECT_EQ(MaxDiff(playing, neverTold), 0.0);
 
     // The stop lands inside a run, the start on a run's first frame.
@@ -247,14 +261,74 @@ TEST_F(Lv2Transport, NeverToldAndPlayingAreAudibleStoppedIsSilentAndARestartFade
     }
     for (int t = runEnd; t < startAt + kLatency; ++t)
         ASSERT_EQ(stopStart[static_cast<size_t>(t)], 0.0f) << "silent after the stop's run, frame " << t;
-    // The first 256-frame run after the start is faded in over its first half (rising Hann half).
-    for (int i = 0; i < 128; ++i)
+    // The restart fades in as a fresh instance does from its first run.
+    for (int i = 0; i < 4000; ++i)
+        ASSERT_NEAR(stopStart[static_cast<size_t>(startAt + kLatency + i)], neverTold[static_cast<size_t>(kLatency + i)],
+                    1e-4)
+            << i;
+}
+
+// ---- Refusals at instantiate --------------------------------------------------
+
+// The shipped bundle with its data folder replaced (empty name: none at all).
+// The module is linked, not copied, so the process loads it once.
+std::string BundleWithData(const ScratchDir& dir, const std::string& broken)
+{
+    const fs::path to = fs::path(dir.Path()) / "cirrane.lv2";
+    fs::create_directories(to);
+    for (const char* f : {"manifest.ttl", "cirrane.ttl"})
+        fs::copy_file(fs::path(kBundle) / f, to / f);
+    fs::create_symlink(fs::canonical(fs::path(kBundle) / "cirrane.so"), to / "cirrane.so");
+    if (!broken.empty())
     {
-        const double w = 0.5 * (1.0 - std::cos(2.0 * M_PI * i / 255.0));
-        ASSERT_NEAR(stopStart[static_cast<size_t>(startAt + kLatency + i)], kLevel * kPassGain * w, 1e-3) << i;
+        EXPECT_TRUE(MakeBrokenDataFolder(broken, kBundle + "/resources", (to / "resources").string())) << broken;
     }
-    for (int i = 128; i < 4000; ++i)
-        ASSERT_NEAR(stopStart[static_cast<size_t>(startAt + kLatency + i)], kLevel * kPassGain, 1e-3) << i;
+    return to.string();
+}
+
+TEST(Lv2Refusal, AnIncompleteOrMissingDataFolderGivesNoInstanceAndSaysWhy)
+{
+    std::vector<BrokenDataFolder> cases = BrokenDataFolders();
+    cases.push_back({"", "dummy.txt"});  // the bundle without resources/
+    for (const BrokenDataFolder& c : cases)
+    {
+        SCOPED_TRACE(c.name.empty() ? "no resources folder" : c.name);
+        ScratchDir dir("lv2-broken");
+        LilvBundle bundle(BundleWithData(dir, c.name));
+        for (const std::string& uri : {kMono, kStereo})
+        {
+            HostedPlugin instance(bundle, uri, kRate);
+            EXPECT_FALSE(instance.Ok());
+            ASSERT_EQ(instance.features.logged.size(), 1u);
+            const std::string& message = instance.features.logged[0];
+            EXPECT_EQ(message.rfind(LV2_LOG__Error, 0), 0u) << message;
+            EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        }
+    }
+}
+
+TEST(Lv2Refusal, RatesOutside8To384KilohertzGiveNoInstance)
+{
+    LilvBundle bundle(kBundle);
+    for (const double rate : {4000.0, 7999.0, 8000.0, 384000.0, 384001.0, 768000.0})
+    {
+        SCOPED_TRACE(rate);
+        const bool works = rate >= 8000.0 && rate <= 384000.0;
+        HostedPlugin instance(bundle, kMono, rate);
+        ASSERT_EQ(instance.Ok(), works);
+        if (!works)
+        {
+            ASSERT_EQ(instance.features.logged.size(), 1u);
+            EXPECT_NE(instance.features.logged[0].find("8000 to 384000 Hz"), std::string::npos)
+                << instance.features.logged[0];
+            continue;
+        }
+        EXPECT_TRUE(instance.features.logged.empty());
+        // It renders: a direction, not the input passed through.
+        instance.Driver().azimuth = 90.0f;
+        const auto out = instance.Driver().Render({Noise(40000, 3)}, {512}, kLatency);
+        EXPECT_GT(MaxDiff(out[0], out[1]), 1e-3);
+    }
 }
 
 TEST(Lv2Bypass, PassesTheInputThroughTheBaseDelayWithTheLatencyKept)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -14,8 +15,13 @@ Lv2TestFeatures::Lv2TestFeatures(bool withMap, int maxBlockLength)
     mMap.handle = this;
     mMap.map = &MapUri;
     mMapFeature = {LV2_URID__map, &mMap};
+    mLog = {this, &LogPrintf, &LogVprintf};
+    mLogFeature = {LV2_LOG__log, &mLog};
     if (withMap)
+    {
         mList.push_back(&mMapFeature);
+        mList.push_back(&mLogFeature);
+    }
     if (withMap && maxBlockLength > 0)
     {
         mMaxBlockLength = maxBlockLength;
@@ -37,6 +43,28 @@ LV2_URID Lv2TestFeatures::Urid(const char* uri)
 LV2_URID Lv2TestFeatures::MapUri(LV2_URID_Map_Handle handle, const char* uri)
 {
     return static_cast<Lv2TestFeatures*>(handle)->Urid(uri);
+}
+
+int Lv2TestFeatures::LogPrintf(LV2_Log_Handle handle, LV2_URID type, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int n = LogVprintf(handle, type, format, args);
+    va_end(args);
+    return n;
+}
+
+int Lv2TestFeatures::LogVprintf(LV2_Log_Handle handle, LV2_URID type, const char* format, va_list args)
+{
+    auto* self = static_cast<Lv2TestFeatures*>(handle);
+    char text[1024];
+    const int n = std::vsnprintf(text, sizeof text, format, args);
+    std::string typeUri;
+    for (const auto& [uri, urid] : self->mUrids)
+        if (urid == type)
+            typeUri = uri;
+    self->logged.push_back(typeUri + ": " + text);
+    return n;
 }
 
 TransportEvents::TransportEvents(Lv2TestFeatures& features) : mBuffer(8192)

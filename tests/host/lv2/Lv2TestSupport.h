@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include <lv2/atom/forge.h>
 #include <lv2/core/lv2.h>
+#include <lv2/log/log.h>
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
@@ -15,8 +17,8 @@
 class Lv2TestFeatures
 {
 public:
-    // withMap false: no features at all, as some offline hosts do.
-    // maxBlockLength 0: no options feature.
+    // withMap false: no features at all, as some offline hosts do; with it
+    // the log feature too. maxBlockLength 0: no options feature.
     explicit Lv2TestFeatures(bool withMap = true, int maxBlockLength = 0);
     Lv2TestFeatures(const Lv2TestFeatures&) = delete;
     Lv2TestFeatures& operator=(const Lv2TestFeatures&) = delete;
@@ -25,14 +27,21 @@ public:
     LV2_URID_Map* Map() { return &mMap; }
     LV2_URID Urid(const char* uri);
 
+    // Messages the plug-in logged, one per call, as "<type URI>: <text>".
+    std::vector<std::string> logged;
+
 private:
     static LV2_URID MapUri(LV2_URID_Map_Handle handle, const char* uri);
+    static int LogPrintf(LV2_Log_Handle handle, LV2_URID type, const char* format, ...);
+    static int LogVprintf(LV2_Log_Handle handle, LV2_URID type, const char* format, va_list args);
 
     std::map<std::string, LV2_URID> mUrids;
     LV2_URID_Map mMap;
     int32_t mMaxBlockLength = 0;
     std::vector<LV2_Options_Option> mOptions;
+    LV2_Log_Log mLog;
     LV2_Feature mMapFeature;
+    LV2_Feature mLogFeature;
     LV2_Feature mOptionsFeature;
     std::vector<const LV2_Feature*> mList;
 };

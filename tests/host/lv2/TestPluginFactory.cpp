@@ -2,7 +2,7 @@
 
 #include "tests/host/lv2/TestDelayPlugin.h"
 
-std::unique_ptr<IEffectBase> CreateLv2Plugin(const PlatformContext&)
+std::unique_ptr<IEffectBase> CreateLv2Plugin(const PlatformContext&, std::string&)
 {
     return std::make_unique<TestDelayPlugin>();
 }

@@ -45,3 +45,17 @@ TEST(AutomationCsv, MalformedLinesAreNamed)
         EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
     }
 }
+
+TEST(AutomationCsv, LongLinesAreRefusedAndMessagesQuoteOnlyAPrefix)
+{
+    std::vector<AutomationEvent> events;
+    std::string error;
+    const std::string longName(kMaxAutomationLineBytes - 20, 'x');
+    EXPECT_FALSE(ParseAutomationCsv("frame,parameter,value\n0," + longName + ",1\n", events, error));
+    EXPECT_NE(error.find("line 2: unknown parameter 'xxxx"), std::string::npos) << error;
+    EXPECT_LT(error.size(), 150u) << "the name is quoted only in part";
+    const std::string tooLong(kMaxAutomationLineBytes + 1, '#');
+    EXPECT_FALSE(ParseAutomationCsv("frame,parameter,value\n" + tooLong + "\n", events, error));
+    EXPECT_NE(error.find("line 2: longer than 256 bytes"), std::string::npos) << error;
+    EXPECT_TRUE(ParseAutomationCsv("frame,parameter,value\n" + tooLong.substr(1), events, error)) << error;
+}

@@ -7,6 +7,7 @@
 #include "tests/engine/hrtf/HrtfFixture.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/Signals.h"
+#include "tests/tools/BrokenDataFolders.h"
 #include "tools/cirrane/AudioFile.h"
 
 namespace fs = std::filesystem;
@@ -221,6 +222,36 @@ TEST_F(RenderCli, BadInputGivesOneLineExitCodeTwoAndNoFile)
     EXPECT_EQ(Read(good).Frames(), 1000);
     for (const auto& entry : fs::directory_iterator(mFolder.Path()))
         EXPECT_EQ(entry.path().string().find(".part-"), std::string::npos) << "no temporary file is left";
+}
+
+// A folder with its marker but not a complete set is refused by render and
+// reported by info; the shipped set is complete.
+TEST_F(RenderCli, IncompleteDataFoldersAreRefusedNamingWhatIsMissing)
+{
+    const std::string in = WriteInput("good.wav", {WhiteNoise(1000, 1)});
+    const std::string shipped = std::string(CIRRANE_SOURCE_DIR) + "/resources";
+    for (const BrokenDataFolder& c : BrokenDataFolders())
+    {
+        SCOPED_TRACE(c.name);
+        const std::string folder = PathOf("broken");
+        ASSERT_TRUE(MakeBrokenDataFolder(c.name, shipped, folder));
+        const std::string out = PathOf("out.wav");
+        const ProgramRun run = Render(in, out, {"--hrtf", folder});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(folder), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_FALSE(fs::exists(out));
+
+        const ProgramRun info = RunProgram(CIRRANE_TOOL, {"info", "--hrtf", folder});
+        EXPECT_EQ(info.exitCode, 0) << info.err;
+        EXPECT_NE(info.out.find("HRTF set: incomplete"), std::string::npos) << info.out;
+        fs::remove_all(folder);
+    }
+    for (const auto& entry : fs::directory_iterator(mFolder.Path()))
+        EXPECT_EQ(entry.path().string().find(".part-"), std::string::npos) << "no temporary file is left";
+    const ProgramRun info = RunProgram(CIRRANE_TOOL, {"info"});
+    EXPECT_NE(info.out.find("HRTF set: complete"), std::string::npos) << info.out;
 }
 
 TEST_F(RenderCli, SofaSetIsConvertedOnTheFlyLikeTheShippedSet)
