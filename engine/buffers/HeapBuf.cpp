@@ -81,6 +81,10 @@ bool HeapBuf::Reallocate(int capacity)
     void* grown = std::realloc(mStorage, static_cast<size_t>(capacity));
     if (!grown)
         return false;
+    // New storage is written once here, so that its pages are mapped when it
+    // is obtained (the prepare step) rather than on first use on the audio thread.
+    if (capacity > mCapacity)
+        std::memset(static_cast<char*>(grown) + mCapacity, 0, static_cast<size_t>(capacity - mCapacity));
     mStorage = grown;
     mCapacity = capacity;
     return true;
