@@ -278,9 +278,9 @@ NSColor* ToNSColor(const IColor& c)
 
 - (void) controlTextDidEndEditing: (NSNotification*)notification
 {
-    (void)notification;
-    if (!mTextFieldView)
+    if (!mTextFieldView || [notification object] != mTextFieldView)
         return;
+    // The field's value (GNUstep has already emptied the field editor here).
     const char* typed = [[mTextFieldView stringValue] UTF8String];
     if (mGraphics)
         mGraphics->ApplyEnteredText(mEdControl, mEdParam, typed ? typed : "");
