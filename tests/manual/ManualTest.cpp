@@ -65,6 +65,17 @@ TEST(Manual, ShipsInTheBundleDataFolder)
     EXPECT_EQ(Slurp(CIRRANE_MANUAL_IN_BUNDLE).substr(0, 5), "%PDF-");
 }
 
+TEST(Manual, ShipsInTheAaxBundleToo)
+{
+#ifdef CIRRANE_MANUAL_IN_AAX_BUNDLE
+    ASSERT_TRUE(fs::is_regular_file(CIRRANE_MANUAL_IN_AAX_BUNDLE));
+    EXPECT_TRUE(fs::is_regular_file(fs::path(CIRRANE_MANUAL_IN_AAX_BUNDLE).parent_path() / "dummy.txt"));
+    EXPECT_TRUE(Slurp(CIRRANE_MANUAL_IN_AAX_BUNDLE) == Slurp(CIRRANE_MANUAL_IN_BUNDLE));
+#else
+    GTEST_SKIP() << "the AAX plug-in is not built (no CIRRANE_AAX_SDK)";
+#endif
+}
+
 TEST(Manual, NamesEachParameterWithItsRange)
 {
     // The ranges of the plug-in itself, not a copy.
