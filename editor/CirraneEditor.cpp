@@ -6,7 +6,6 @@
 #include "editor/IGraphics.h"
 #include "editor/draw/KitBitmap.h"
 #include "editor/draw/KitPng.h"
-#include "editor/offscreen/IGraphicsOffscreen.h"
 
 void LayOutCirraneEditor(IEffectBase& plug, IGraphics& graphics)
 {
@@ -31,18 +30,6 @@ void LayOutCirraneEditor(IEffectBase& plug, IGraphics& graphics)
     helper.CreatePluginName(p, g, 102, "resources/img/plugname.png");
     helper.CreateHelpButton(p, g, 116, "resources/img/help-button.png", "manual/OV-Cirrane_manual-EN.pdf");
     helper.AttachAll(g);
-}
-
-std::unique_ptr<IGraphicsOffscreen> BuildOffscreenCirraneEditor(IEffectBase& plug, const std::string& searchFolder)
-{
-    auto graphics = std::make_unique<IGraphicsOffscreen>(&plug, kCirraneEditorWidth, kCirraneEditorHeight, 0, searchFolder);
-    LayOutCirraneEditor(plug, *graphics);
-    return graphics;
-}
-
-std::unique_ptr<IEditorView> MakeOffscreenCirraneEditor(IEffectBase& plug, const std::string& searchFolder)
-{
-    return BuildOffscreenCirraneEditor(plug, searchFolder);
 }
 
 bool WriteBackBufferPng(const IGraphics& graphics, const std::string& path)

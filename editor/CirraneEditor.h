@@ -6,7 +6,6 @@
 class IEditorView;
 class IEffectBase;
 class IGraphics;
-class IGraphicsOffscreen;
 
 constexpr int kCirraneEditorWidth = 454;
 constexpr int kCirraneEditorHeight = 448;
@@ -19,13 +18,6 @@ constexpr const char* kCirraneBundleId = "com.ovrenta.cirrane";
 // the plug-in base here; the caller does that once its resource folder has
 // served the engine.
 void LayOutCirraneEditor(IEffectBase& plug, IGraphics& graphics);
-
-// The complete editor without a window: an IGraphicsOffscreen that finds the
-// shipped files below searchFolder, laid out as above.
-std::unique_ptr<IGraphicsOffscreen> BuildOffscreenCirraneEditor(IEffectBase& plug, const std::string& searchFolder);
-
-// The same as an editor factory for the plug-in's constructor.
-std::unique_ptr<IEditorView> MakeOffscreenCirraneEditor(IEffectBase& plug, const std::string& searchFolder);
 
 // Writes the editor's back buffer as a PNG (temporary file renamed into place).
 // False when there is no back buffer or the file cannot be written.

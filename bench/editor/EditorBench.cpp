@@ -1,6 +1,7 @@
 // Cost of drawing the whole editor, and of the 25-per-second poll when
 // nothing has changed. Built on the window-less editor and the shipped artwork.
 #include "editor/CirraneEditor.h"
+#include "editor/offscreen/OffscreenCirraneEditor.h"
 #include "editor/IControl.h"
 #include "editor/offscreen/IGraphicsOffscreen.h"
 #include "engine/plugin/CirraneParameters.h"

@@ -2,9 +2,9 @@
 
 #include "editor/IGraphics.h"
 #include "editor/IPopupMenu.h"
+#include "editor/ShippedFiles.h"
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,11 +70,7 @@ public:
     int ScreenUpdates() const { return mScreenUpdates; }
 
 private:
-    const std::string* FindByBaseName(const std::string& fileName);
-
-    std::string mSearchFolder;
-    bool mIndexed = false;
-    std::map<std::string, std::string> mFilesByBaseName;
+    ShippedFiles mFiles;
     std::unique_ptr<KitMemBitmap> mScreen;
     int mScreenUpdates = 0;
     bool mWindowOpen = false;

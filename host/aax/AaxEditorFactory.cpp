@@ -1,6 +1,7 @@
 // The editor of this build's window system: the Cocoa view on macOS, the
 // window-less editor elsewhere.
 #include "editor/CirraneEditor.h"
+#include "editor/offscreen/OffscreenCirraneEditor.h"
 #include "framework/IEditorView.h"
 #include "host/aax/AaxBundle.h"
 

@@ -1,6 +1,7 @@
 // A host thread sets parameters (the base tells the editor under its mutex)
 // while the editor's thread polls and redraws; run under ThreadSanitizer.
 #include "editor/CirraneEditor.h"
+#include "editor/offscreen/OffscreenCirraneEditor.h"
 #include "editor/IControl.h"
 #include "editor/offscreen/IGraphicsOffscreen.h"
 #include "tests/editor/EditorTestPlug.h"

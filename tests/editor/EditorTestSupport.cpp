@@ -1,6 +1,7 @@
 #include "tests/editor/EditorTestSupport.h"
 
 #include "editor/CirraneEditor.h"
+#include "editor/offscreen/OffscreenCirraneEditor.h"
 #include "editor/MillisecondClock.h"
 #include "editor/offscreen/IGraphicsOffscreen.h"
 

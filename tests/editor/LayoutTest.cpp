@@ -1,5 +1,6 @@
 #include "editor/CirraneArtwork.h"
 #include "editor/CirraneEditor.h"
+#include "editor/offscreen/OffscreenCirraneEditor.h"
 #include "editor/IBitmapControl.h"
 #include "editor/IBitmapControlAnim2.h"
 #include "editor/ICaptionControl.h"

@@ -15,6 +15,7 @@
 #include "editor/IGraphics.h"
 #include "editor/IHelpButtonControl.h"
 #include "editor/CirraneEditor.h"
+#include "editor/offscreen/OffscreenCirraneEditor.h"
 #include "editor/OpenDocument.h"
 #include "editor/offscreen/IGraphicsOffscreen.h"
 #include "engine/plugin/CreateCirrane.h"

@@ -114,3 +114,40 @@ TEST(CirraneTool, BadInputExitsWithTwoAndWritesNothing)
     EXPECT_EQ(Cirrane("", scratch).exitCode, 2);
     EXPECT_EQ(Cirrane("--help", scratch).exitCode, 0);
 }
+
+TEST(CirraneTool, BareHelpAndUnknownCommands)
+{
+    TempFolder scratch;
+    const struct
+    {
+        const char* args;
+        int exitCode;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {"", 2, "Subcommands:", ""},
+        {"bogus", 2, "", "cirrane: unknown command 'bogus' (commands: hrtf, info, render, signal, snapshot; see cirrane --help)\n"},
+        {"rendr in.wav out.wav", 2, "", "cirrane: unknown command 'rendr'"},
+    };
+    for (const auto& c : cases)
+    {
+        const ToolRun run = Cirrane(c.args, scratch);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args;
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << c.args << ": " << run.out;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << c.args << ": " << run.err;
+        if (c.exitCode != 0 && *c.err)
+        {
+            EXPECT_EQ(Lines(run.err), 1u) << c.args;
+        }
+    }
+}
+
+TEST(CirraneTool, InfoNamesEachElevationInBothConventionsAndCountsInTheSingular)
+{
+    TempFolder scratch;
+    const ToolRun run = Cirrane("info", scratch);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("90 overhead, -40 below; the Elevation parameter is the negative"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("elevation  90 (Elevation -90):   1 direction\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("elevation -40 (Elevation  40):  29 directions\n"), std::string::npos) << run.out;
+}

@@ -45,8 +45,13 @@ void PrintInfo(const std::string& hrtfFolder, const std::string& argv0)
     }
     std::printf("HRTF set: %s, %d measured directions (azimuths 0 to 180, mirrored for the left half)\n",
                 cirrane.ResourceFolder().c_str(), set.MeasuredDirections());
+    // The data counts elevations with 90 overhead; the Elevation parameter is its negative.
+    std::printf("  by data elevation (90 overhead, -40 below; the Elevation parameter is the negative):\n");
     for (int e = 0; e < kHrtfElevations; ++e)
-        std::printf("  elevation %3d: %3d directions\n", HrtfElevationOfIndex(e), set.MeasuredDirections(e));
+    {
+        const int elevation = HrtfElevationOfIndex(e), n = set.MeasuredDirections(e);
+        std::printf("  elevation %3d (Elevation %3d): %3d direction%s\n", elevation, -elevation, n, n == 1 ? "" : "s");
+    }
     if (!cirrane.HrtfProblem().empty())
         std::printf("HRTF set: incomplete, not usable: %s\n", DescribeMissingHrtfCoverage(set).c_str());
     else

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "editor/CirraneEditor.h"
+#include "editor/offscreen/OffscreenCirraneEditor.h"
 #include "editor/IGraphics.h"
 #include "editor/MillisecondClock.h"
 #include "engine/plugin/CreateCirrane.h"

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "tools/cirrane/CommandContext.h"
 #include "tools/cirrane/HrtfCommand.h"
@@ -22,6 +23,26 @@ int main(int argc, char** argv)
     RegisterRenderCommand(app, context);
     RegisterSignalCommand(app, context);
     RegisterSnapshotCommand(app, context);
+    // Bare: the help, and the usage error's exit code as before. A first word
+    // that is no option and no command: named in the error.
+    if (argc < 2)
+    {
+        std::fputs(app.help().c_str(), stdout);
+        return kBadInputExitCode;
+    }
+    std::string known;
+    bool isCommand = false;
+    for (const CLI::App* sub : app.get_subcommands({}))
+    {
+        known += (known.empty() ? "" : ", ") + sub->get_name();
+        isCommand = isCommand || sub->get_name() == argv[1];
+    }
+    if (argv[1][0] != '-' && !isCommand)
+    {
+        std::fprintf(stderr, "cirrane: unknown command '%s' (commands: %s; see cirrane --help)\n", argv[1],
+                     known.c_str());
+        return kBadInputExitCode;
+    }
     try
     {
         app.parse(argc, argv);

@@ -4,6 +4,7 @@
 
 #include "AAX_UIDs.h"
 #include "editor/CirraneEditor.h"
+#include "editor/offscreen/OffscreenCirraneEditor.h"
 #include "editor/IControl.h"
 #include "editor/IGraphics.h"
 #include "editor/IMouseKeys.h"

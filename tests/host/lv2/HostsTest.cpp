@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -18,11 +19,20 @@
 #include <unistd.h>
 #include <vector>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include "tests/host/lv2/LilvHost.h"
 #include "tests/host/lv2/Subprocess.h"
 #include "tests/host/lv2/WavFiles.h"
+#include "tests/host/lv2/XvfbServer.h"
+
+#include "editor/draw/KitBitmap.h"
+#include "editor/draw/KitPng.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace
 {
@@ -203,24 +213,47 @@ TEST_F(Lv2OfflineHosts, Lv2ApplyRunsFrameByFrameWithoutFeaturesLikeTheTestHost)
 // ---- jalv on JACK -----------------------------------------------------------
 
 // A JACK server with the dummy backend (no sound card), private to this test.
-// Its name is unique on the machine, so suites running side by side never meet.
+// Its name comes from a small pool, each name held with a lock for the server's
+// life, so suites running side by side never share a server; reusing names
+// lets JACK reclaim the registry slot of a server that was killed (the
+// registry has eight slots and frees a dead server's only when its name comes
+// back).
 class JackServer
 {
 public:
     explicit JackServer(const ScratchDir& dir)
-        : mName("cirrane-test-" + fs::path(dir.Path()).filename().string()),
-          mEnv{"JACK_DEFAULT_SERVER=" + mName, "JACK_NO_AUDIO_RESERVATION=1", "HOME=" + dir.Path(),
-               "LV2_PATH=" + kLv2Path},
-          mServer({"jackd", "--no-realtime", "-n", mName, "-d", "dummy", "-r", std::to_string(kRate), "-p", "256"},
-                  mEnv, dir / "jackd.log")
     {
-        mReady = RunProcess({"jack_wait", "-w", "-t", "10"}, mEnv, 15.0).exitCode == 0;
+        // A name whose server will not start (another live server has it, or a
+        // killed one whose process id has been reused) is passed over.
+        for (int k = 0; k < 64 && !mReady; ++k)
+        {
+            const std::string name = "cirrane-test-" + std::to_string(k);
+            if (!Claim(name))
+                continue;
+            mEnv = {"JACK_DEFAULT_SERVER=" + name, "JACK_NO_AUDIO_RESERVATION=1", "HOME=" + dir.Path(),
+                    "LV2_PATH=" + kLv2Path};
+            mLogPath = dir / ("jackd-" + std::to_string(k) + ".log");
+            mServer = std::make_unique<BackgroundProcess>(
+                std::vector<std::string>{"jackd", "--no-realtime", "-n", name, "-d", "dummy",
+                                         "-r", std::to_string(kRate), "-p", "256"},
+                mEnv, mLogPath);
+            // jack_wait gives up at once on a killed server's socket that the new one has not replaced yet.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+            while (!mReady && mServer->Running() && std::chrono::steady_clock::now() < deadline)
+            {
+                mReady = RunProcess({"jack_wait", "-w", "-t", "10"}, mEnv, 15.0).exitCode == 0 && mServer->Running();
+                if (!mReady)
+                    Pause(0.1);
+            }
+            if (!mReady)
+                Release();
+        }
     }
-    ~JackServer() { mServer.Stop(); }
+    ~JackServer() { Release(); }
 
     bool Ready() const { return mReady; }
     const std::vector<std::string>& Env() const { return mEnv; }
-    std::string Log() const { return mServer.Log(); }
+    std::string Log() const { return ReadTextFile(mLogPath); }
     // Runs a JACK client program to completion (jack_connect, jack_transport, …).
     ProcessResult Client(const std::vector<std::string>& argv, const std::string& stdinPath = "",
                          double timeoutSeconds = 15.0) const
@@ -241,9 +274,33 @@ public:
     }
 
 private:
-    std::string mName;
+    // Holds the pool name's lock (released when this process ends, however it ends).
+    bool Claim(const std::string& name)
+    {
+        const int fd = open(("/tmp/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0)
+        {
+            mLock = fd;
+            return true;
+        }
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    void Release()
+    {
+        if (mServer)
+            mServer->Stop();
+        mServer.reset();
+        if (mLock >= 0)
+            close(mLock);
+        mLock = -1;
+    }
+
+    int mLock = -1;
     std::vector<std::string> mEnv;
-    BackgroundProcess mServer;
+    std::string mLogPath;
+    std::unique_ptr<BackgroundProcess> mServer;
     bool mReady = false;
 };
 
@@ -331,14 +388,17 @@ public:
     // recording is silent: the plug-in then knows the transport is stopped.
     bool TellStopped()
     {
-        for (int attempt = 1; attempt <= 10; ++attempt)
+        // Bounded well inside the test's time-out, so a starved server fails the
+        // test rather than getting it killed (which would leave JACK's registry behind).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int attempt = 1; attempt <= 10 && std::chrono::steady_clock::now() < deadline; ++attempt)
         {
             mJack.Transport(mDir, "locate " + std::to_string(attempt * kRate));
             Pause(0.2);
             const std::string path = mDir / "probe.wav";
             // jack_rec reads its duration as whole seconds.
             const ProcessResult r = mJack.Client(
-                {"jack_rec", "-f", path, "-d", "1", "-b", "16", "cirrane:out_l", "cirrane:out_r"}, "", 30.0);
+                {"jack_rec", "-f", path, "-d", "1", "-b", "16", "cirrane:out_l", "cirrane:out_r"}, "", 15.0);
             const auto probe = ReadWav(path);
             if (r.exitCode != 0 || probe.size() != 2 || probe[0].size() < kRate / 2)
                 continue;
@@ -388,11 +448,11 @@ TEST(Lv2Jalv, RunsOnJackFollowsItsTransportAndItsPorts)
     s.mJack.Transport(dir, "play");
     Pause(1.5);
     ASSERT_TRUE(s.mCommands.Send("azimuth = -90"));
-    Pause(1.0);
+    Pause(1.5);
     s.mJack.Transport(dir, "stop");
-    Pause(1.0);
+    Pause(2.0);
     s.mJack.Transport(dir, "play");
-    for (int i = 0; i < 150 && rec.Running(); ++i)
+    for (int i = 0; i < 600 && rec.Running(); ++i)
         Pause(0.1);
     EXPECT_FALSE(rec.Running()) << rec.Log();
     rec.Stop();
@@ -413,10 +473,13 @@ TEST(Lv2Jalv, RunsOnJackFollowsItsTransportAndItsPorts)
     // Azimuth 90 from the command line, then -90 through jalv's console.
     const auto& l = recording[0];
     const auto& r = recording[1];
+    // Judged right after the start and right before the stop: on a busy machine
+    // the synchronous server runs slower than the clock, so the stretches
+    // between the commands hold less audio than the pauses between them.
     const size_t a = static_cast<size_t>(firstSound) * window, b = static_cast<size_t>(stopped) * window;
-    const size_t early = a + (b - a) / 5, late = b - (b - a) / 5;
-    EXPECT_GT(Rms(r, early, early + kRate / 4), 1.2 * Rms(l, early, early + kRate / 4)) << "right ear first";
-    EXPECT_GT(Rms(l, late - kRate / 4, late), 1.2 * Rms(r, late - kRate / 4, late)) << "left ear after the change";
+    const size_t early = a + kRate / 20, late = b - kRate / 50;
+    EXPECT_GT(Rms(r, early, early + kRate / 10), 1.2 * Rms(l, early, early + kRate / 10)) << "right ear first";
+    EXPECT_GT(Rms(l, late - kRate / 10, late), 1.2 * Rms(r, late - kRate / 10, late)) << "left ear after the change";
 
     // The restart fades in: the first samples after the silence are far below what follows.
     size_t onset = static_cast<size_t>(resumed) * window;
@@ -429,6 +492,137 @@ TEST(Lv2Jalv, RunsOnJackFollowsItsTransportAndItsPorts)
         return p;
     };
     EXPECT_LT(peak(onset, onset + 24), 0.3f * peak(onset + 256, onset + 2048));
+}
+
+// ---- jalv.gtk3 with the editor, under Xvfb ----------------------------------
+
+// The deepest window of the given size below top (the editor inside suil's wrapper), or 0.
+Window FindWindowOfSize(Display* d, Window top, int w, int h)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (!XQueryTree(d, top, &root, &parent, &children, &n))
+        return 0;
+    for (unsigned i = 0; i < n && !found; ++i)
+        found = FindWindowOfSize(d, children[i], w, h);
+    for (unsigned i = 0; i < n && !found; ++i)
+    {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(d, children[i], &a) && a.width == w && a.height == h && a.map_state == IsViewable)
+            found = children[i];
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// Pixels of window that differ from the PNG (0xAARRGGBB), outside the bottom-right
+// corner where the logo animates; -1 when the window cannot be read.
+long DifferingPixels(Display* d, Window window, const KitBitmap& png)
+{
+    XImage* image = XGetImage(d, window, 0, 0, static_cast<unsigned>(png.Width()), static_cast<unsigned>(png.Height()),
+                              AllPlanes, ZPixmap);
+    if (!image)
+        return -1;
+    long differing = 0;
+    for (int y = 0; y < png.Height(); ++y)
+        for (int x = 0; x < png.Width(); ++x)
+            if (!(x >= 400 && y >= 395) &&
+                (static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xffffff) != (png.Pixels()[y * png.RowSpan() + x] & 0xffffff))
+                ++differing;
+    XDestroyImage(image);
+    return differing;
+}
+
+TEST(Lv2JalvGtk, ShowsTheEditorWhoseAzimuthKnobMovesTheSource)
+{
+    for (const char* program : {"jackd", "jack_wait", "jack_transport", "jack_connect", "jack_rec",
+                                "jack_simple_client", "jalv.gtk3", "Xvfb"})
+        REQUIRE_PROGRAM(program);
+    ScratchDir dir("lv2-jalv-gtk");
+    XvfbServer x(dir);
+    ASSERT_TRUE(x.Ready()) << x.Log();
+    JackServer jack(dir);
+    ASSERT_TRUE(jack.Ready()) << jack.Log();
+    const std::string png = dir / "snapshot.png";
+    const ProcessResult snap = RunProcess({CIRRANE_TOOL_PATH, "snapshot", png, "--azimuth", "-90"});
+    ASSERT_EQ(snap.exitCode, 0) << snap.output;
+    const auto snapshot = KitLoadPng(png);
+    ASSERT_TRUE(snapshot);
+
+    std::vector<std::string> env = jack.Env();
+    env.push_back("DISPLAY=" + x.Name());
+    BackgroundProcess jalv({"jalv.gtk3", "-n", "cirrane", "-c", "azimuth=-90", kMono}, env, dir / "jalv.log");
+    BackgroundProcess sine({"jack_simple_client"}, jack.Env(), dir / "sine.log");
+    bool connected = false;
+    for (int attempt = 0; attempt < 100 && !connected; ++attempt)
+    {
+        connected = jack.Client({"jack_connect", "jack_simple_client:output1", "cirrane:in"}).exitCode == 0;
+        if (!connected)
+            Pause(0.1);
+    }
+    ASSERT_TRUE(connected) << jalv.Log();
+    // Playing, whether or not this jalv told the plug-in of the transport at its start.
+    jack.Transport(dir, "play");
+
+    Display* d = XOpenDisplay(x.Name().c_str());
+    ASSERT_NE(d, nullptr);
+    Window editor = 0;
+    for (int i = 0; i < 200 && !editor; ++i)
+    {
+        editor = FindWindowOfSize(d, DefaultRootWindow(d), snapshot->Width(), snapshot->Height());
+        if (!editor)
+            Pause(0.05);
+    }
+    ASSERT_NE(editor, 0u) << "no editor window: " << jalv.Log();
+    long differing = -1;
+    for (int i = 0; i < 200 && differing != 0; ++i)
+    {
+        differing = DifferingPixels(d, editor, *snapshot);
+        if (differing != 0)
+            Pause(0.05);
+    }
+    EXPECT_EQ(differing, 0) << "the editor inside jalv shows what `cirrane snapshot` shows";
+
+    auto record = [&](const std::string& name) {
+        const ProcessResult r = jack.Client({"jack_rec", "-f", dir / name, "-d", "2", "-b", "16", "cirrane:out_l",
+                                             "cirrane:out_r"}, "", 30.0);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        return ReadWav(dir / name);
+    };
+    // Judged on the second of two seconds, well after any change has settled.
+    const auto left = record("left.wav");
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_GT(Rms(left[0], kRate, 2 * kRate), 1.2 * Rms(left[1], kRate, 2 * kRate)) << "Azimuth -90: left ear louder";
+
+    // Drag the Azimuth knob upwards (towards +90) from near its bottom to the top of the screen.
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, editor, DefaultRootWindow(d), 141, 140, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(d, -1, rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XSync(d, False);
+    for (int y = rootY - 10; y >= 0; y -= 10)
+    {
+        XTestFakeMotionEvent(d, -1, rootX, y, CurrentTime);
+        XSync(d, False);
+        Pause(0.02);
+    }
+    XTestFakeMotionEvent(d, -1, rootX, 0, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+    // The knob shows the change once jalv's idle calls have run the editor.
+    for (int i = 0; i < 200 && DifferingPixels(d, editor, *snapshot) < 100; ++i)
+        Pause(0.05);
+    EXPECT_GE(DifferingPixels(d, editor, *snapshot), 100) << "the knob turned";
+    const auto right = record("right.wav");
+    ASSERT_EQ(right.size(), 2u);
+    EXPECT_GT(Rms(right[1], kRate, 2 * kRate), 1.2 * Rms(right[0], kRate, 2 * kRate)) << "after the drag: right ear louder";
+    XCloseDisplay(d);
+    sine.Stop();
+    EXPECT_TRUE(jalv.Running()) << "jalv.gtk3 ran through: " << jalv.Log();
+    jalv.Stop();
 }
 
 // ---- Ardour 7 headless --------------------------------------------------------

@@ -1,0 +1,122 @@
+#include "host/lv2/ui/Lv2UiInstance.h"
+
+#include "editor/CirraneEditor.h"
+#include "editor/x11/IGraphicsX11.h"
+#include "host/lv2/ui/Lv2UiPlug.h"
+
+#include <lv2/urid/urid.h>
+
+#include <cstring>
+
+namespace
+{
+void* FindFeature(const LV2_Feature* const* features, const char* uri)
+{
+    for (const LV2_Feature* const* f = features; f && *f; ++f)
+        if (std::strcmp((*f)->URI, uri) == 0)
+            return (*f)->data;
+    return nullptr;
+}
+
+bool HasFeature(const LV2_Feature* const* features, const char* uri)
+{
+    for (const LV2_Feature* const* f = features; f && *f; ++f)
+        if (std::strcmp((*f)->URI, uri) == 0)
+            return true;
+    return false;
+}
+}  // namespace
+
+std::unique_ptr<Lv2UiInstance> Lv2UiInstance::Create(const char* bundlePath, LV2UI_Write_Function write,
+                                                     LV2UI_Controller controller, LV2UI_Widget* widget,
+                                                     const LV2_Feature* const* features)
+{
+    std::unique_ptr<Lv2UiInstance> ui(new Lv2UiInstance());
+    ui->mWrite = write;
+    ui->mController = controller;
+    ui->mTouch = static_cast<const LV2UI_Touch*>(FindFeature(features, LV2_UI__touch));
+    ui->mResize = static_cast<const LV2UI_Resize*>(FindFeature(features, LV2_UI__resize));
+    lv2_log_logger_init(&ui->mLogger, static_cast<LV2_URID_Map*>(FindFeature(features, LV2_URID__map)),
+                        static_cast<LV2_Log_Log*>(FindFeature(features, LV2_LOG__log)));
+
+    Lv2UiInstance* self = ui.get();
+    auto writePort = [self](uint32_t port, float plain) {
+        if (self->mWrite)
+            self->mWrite(self->mController, port, sizeof(float), 0, &plain);
+    };
+    Lv2UiPlug::TouchPort touchPort;
+    if (ui->mTouch && ui->mTouch->touch)
+        touchPort = [self](uint32_t port, bool grabbed) { self->mTouch->touch(self->mTouch->handle, port, grabbed); };
+    ui->mPlug = std::make_unique<Lv2UiPlug>(writePort, touchPort);
+
+    const std::string data = std::string(bundlePath ? bundlePath : "") + "/resources";
+    auto graphics = std::make_unique<IGraphicsX11>(ui->mPlug.get(), kCirraneEditorWidth, kCirraneEditorHeight, 25, data);
+    LayOutCirraneEditor(*ui->mPlug, *graphics);
+    ui->mGraphics = graphics.get();
+    ui->mPlug->AttachEditor(std::move(graphics));
+
+    // With ui:parent the editor lives in the host's window; without it the host
+    // shows it through the show interface.
+    void* parent = FindFeature(features, LV2_UI__parent);
+    ui->mEmbedded = HasFeature(features, LV2_UI__parent);
+    if (ui->mEmbedded)
+    {
+        if (!ui->OpenWindow(parent))
+            return nullptr;
+        *widget = reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(ui->mGraphics->WindowId()));
+    }
+    else
+        *widget = nullptr;
+    return ui;
+}
+
+Lv2UiInstance::~Lv2UiInstance()
+{
+    // The base deletes the editor, which closes its window and display.
+    mPlug.reset();
+}
+
+bool Lv2UiInstance::OpenWindow(void* parent)
+{
+    if (!mGraphics->OpenWindow(parent))
+    {
+        lv2_log_error(&mLogger, "OV Cirrane: cannot open the X display for the editor\n");
+        return false;
+    }
+    if (mResize && mResize->ui_resize)
+        mResize->ui_resize(mResize->handle, mGraphics->Width() * mGraphics->Scale(),
+                           mGraphics->Height() * mGraphics->Scale());
+    return true;
+}
+
+void Lv2UiInstance::PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer)
+{
+    if (format != 0 || size != sizeof(float) || !buffer)
+        return;
+    float plain = 0.0f;
+    std::memcpy(&plain, buffer, sizeof(float));
+    mPlug->PortEvent(port, plain);
+}
+
+int Lv2UiInstance::Idle()
+{
+    if (!mGraphics->IsWindowOpen())
+        return mEmbedded || mShown ? 1 : 0;
+    return mGraphics->Idle() ? 0 : 1;
+}
+
+int Lv2UiInstance::Show()
+{
+    if (mGraphics->IsWindowOpen())
+        return 0;
+    mGraphics->CloseWindow();
+    mShown = OpenWindow(nullptr);
+    return mShown ? 0 : 1;
+}
+
+int Lv2UiInstance::Hide()
+{
+    mGraphics->CloseWindow();
+    mShown = false;
+    return 0;
+}

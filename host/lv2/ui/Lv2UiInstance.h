@@ -1,0 +1,45 @@
+#pragma once
+
+#include <lv2/core/lv2.h>
+#include <lv2/log/logger.h>
+#include <lv2/ui/ui.h>
+
+#include <memory>
+#include <string>
+
+class IGraphicsX11;
+class Lv2UiPlug;
+
+// One LV2 editor: the plug-in's editor in an X11 window, talking to the
+// plug-in only through its ports. Embedded in the host's ui:parent window, or
+// (the show interface) in a window of its own. Every call comes on the
+// host's UI thread.
+class Lv2UiInstance
+{
+public:
+    // Null when the display cannot be opened (the reason goes to the host's log).
+    static std::unique_ptr<Lv2UiInstance> Create(const char* bundlePath, LV2UI_Write_Function write,
+                                                 LV2UI_Controller controller, LV2UI_Widget* widget,
+                                                 const LV2_Feature* const* features);
+    ~Lv2UiInstance();
+
+    void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer);
+    // 0 while the window is open, 1 once it is gone (the host may hide the UI).
+    int Idle();
+    int Show();
+    int Hide();
+
+private:
+    Lv2UiInstance() = default;
+    bool OpenWindow(void* parent);
+
+    std::unique_ptr<Lv2UiPlug> mPlug;
+    IGraphicsX11* mGraphics = nullptr;  // owned by mPlug
+    LV2UI_Write_Function mWrite = nullptr;
+    LV2UI_Controller mController = nullptr;
+    const LV2UI_Touch* mTouch = nullptr;
+    const LV2UI_Resize* mResize = nullptr;
+    LV2_Log_Logger mLogger{};
+    bool mEmbedded = false;
+    bool mShown = false;  // in a window of its own, through the show interface
+};
