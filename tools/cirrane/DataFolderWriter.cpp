@@ -96,7 +96,15 @@ std::string DataFolderProblem(const std::string& folder)
     return {};
 }
 
-bool WriteDataFolder(const ConvertedSet& set, const std::string& folder, std::string& error)
+DataFolderStaging::~DataFolderStaging()
+{
+    if (mPath.empty())
+        return;
+    std::error_code ec;
+    fs::remove_all(mPath, ec);
+}
+
+bool DataFolderStaging::Create(const std::string& folder, std::string& error)
 {
     if (error = DataFolderProblem(folder); !error.empty())
         return false;
@@ -112,31 +120,40 @@ bool WriteDataFolder(const ConvertedSet& set, const std::string& folder, std::st
         error = "cannot create a temporary folder beside " + destination.string();
         return false;
     }
-    const fs::path staging(pattern);
+    mPath = pattern;
+    mDestination = destination.string();
     // mkdtemp makes the folder private; the data folder gets the usual permissions.
     const mode_t mask = umask(0);
     umask(mask);
-    fs::permissions(staging, static_cast<fs::perms>(0777 & ~mask), ec);
+    fs::permissions(mPath, static_cast<fs::perms>(0777 & ~mask), ec);
+    return true;
+}
 
+bool DataFolderStaging::Commit(const ConvertedSet& set, std::string& error)
+{
+    std::error_code ec;
+    const fs::path staging(mPath);
+    const fs::path destination(mDestination);
     bool ok = WriteBytes(staging / kResourceMarker, kResourceMarkerText, std::char_traits<char>::length(kResourceMarkerText), error);
     for (size_t k = 0; ok && k < set.files.size(); ++k)
         ok = WriteDataFile(set.files[k], staging, error);
-    if (ok)
+    if (!ok)
+        return false;
+    if (!fs::exists(destination, ec) || IsEmptyFolder(destination))
     {
-        if (!fs::exists(destination, ec) || IsEmptyFolder(destination))
+        fs::rename(staging, destination, ec);
+        if (ec)
         {
-            fs::rename(staging, destination, ec);
-            if (ec)
-            {
-                error = "cannot move the data into " + destination.string() + ": " + ec.message();
-                ok = false;
-            }
+            error = "cannot move the data into " + destination.string() + ": " + ec.message();
+            return false;
         }
-        else
-        {
-            ok = MoveInto(staging, destination, error);
-        }
+        return true;
     }
-    fs::remove_all(staging, ec);
-    return ok;
+    return MoveInto(staging, destination, error);
+}
+
+bool WriteDataFolder(const ConvertedSet& set, const std::string& folder, std::string& error)
+{
+    DataFolderStaging staging;
+    return staging.Create(folder, error) && staging.Commit(set, error);
 }
