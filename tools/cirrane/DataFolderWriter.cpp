@@ -1,11 +1,14 @@
 #include "tools/cirrane/DataFolderWriter.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/hrtf/Hrtf.h"
 #include "engine/hrtf/HrtfLoader.h"
@@ -104,28 +107,38 @@ DataFolderStaging::~DataFolderStaging()
     fs::remove_all(mPath, ec);
 }
 
+namespace
+{
+// folder as an absolute path without a trailing separator.
+fs::path DestinationOf(const std::string& folder)
+{
+    std::error_code ec;
+    const fs::path target = fs::absolute(fs::path(folder), ec).lexically_normal();
+    return target.has_filename() ? target : target.parent_path();
+}
+}
+
+std::string StagingFolderBeside(const std::string& folder)
+{
+    const fs::path destination = DestinationOf(folder);
+    std::string hidden(1, '.');
+    hidden.append(destination.filename().string()).append(".import-").append(std::to_string(getpid()));
+    return (destination.parent_path() / hidden).string();
+}
+
 bool DataFolderStaging::Create(const std::string& folder, std::string& error)
 {
     if (error = DataFolderProblem(folder); !error.empty())
         return false;
-    std::error_code ec;
-    const fs::path target = fs::absolute(fs::path(folder), ec).lexically_normal();
-    const fs::path name = target.has_filename() ? target.filename() : target.parent_path().filename();
-    const fs::path destination = target.has_filename() ? target : target.parent_path();
-    std::string hidden(1, '.');
-    hidden.append(name.string()).append(".import-XXXXXX");
-    std::string pattern = (destination.parent_path() / hidden).string();
-    if (!mkdtemp(pattern.data()))
+    const std::string path = StagingFolderBeside(folder);
+    // An existing folder of that name is not ours (mkdir fails): it is left alone.
+    if (mkdir(path.c_str(), 0777) != 0)
     {
-        error = "cannot create a temporary folder beside " + destination.string();
+        error = "cannot create the temporary folder " + path + ": " + std::strerror(errno);
         return false;
     }
-    mPath = pattern;
-    mDestination = destination.string();
-    // mkdtemp makes the folder private; the data folder gets the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fs::permissions(mPath, static_cast<fs::perms>(0777 & ~mask), ec);
+    mPath = path;
+    mDestination = DestinationOf(folder).string();
     return true;
 }
 

@@ -78,14 +78,12 @@ void RegisterHrtfCommand(CLI::App& app, CommandContext& context)
     import->callback([options, &context] {
         ImportSummary summary;
         std::string error;
+        // Registered before it exists: an interrupt at any point leaves nothing.
+        const std::string stagingPath = StagingFolderBeside(options->outFolder);
+        RemoveOnInterrupt(stagingPath);
         DataFolderStaging staging;
-        bool ok = staging.Create(options->outFolder, error);
-        if (ok)
-        {
-            RemoveOnInterrupt(staging.Path());
-            ok = ImportSofaFile(options->sofa, staging, summary, error);
-            KeepOnInterrupt(staging.Path());
-        }
+        const bool ok = staging.Create(options->outFolder, error) && ImportSofaFile(options->sofa, staging, summary, error);
+        KeepOnInterrupt(stagingPath);
         if (!ok)
         {
             std::fprintf(stderr, "cirrane: %s\n", error.c_str());
