@@ -655,7 +655,9 @@ bool RunJalvGtkSession()
     XCloseDisplay(d);
     sine.Stop();
     EXPECT_TRUE(jalv.Running()) << "jalv.gtk3 ran through: " << jalv.Log();
-    jalv.Stop();}
+    jalv.Stop();
+    return false;
+}
 
 TEST(Lv2JalvGtk, ShowsTheEditorWhoseAzimuthKnobMovesTheSource)
 {
