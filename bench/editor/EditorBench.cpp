@@ -4,6 +4,7 @@
 #include "editor/offscreen/OffscreenCirraneEditor.h"
 #include "editor/IControl.h"
 #include "editor/offscreen/IGraphicsOffscreen.h"
+#include "CirraneVersion.h"
 #include "engine/plugin/CirraneParameters.h"
 #include "framework/IEffectBase.h"
 #include "framework/MakeFourCC.h"
@@ -18,7 +19,7 @@ class BenchPlug : public IEffectBase
 {
 public:
     BenchPlug()
-        : IEffectBase(5, "1-2-0 2-2-0", 1, "OV Cirrane", "", "Ovrenta", 0x50009, MakeFourCC("z0de"),
+        : IEffectBase(5, "1-2-0 2-2-0", 1, "OV Cirrane", "", "Ovrenta", kCirraneVendorVersion, MakeFourCC("z0de"),
                       MakeFourCC("Ovta"), 1024, false, ApiKind::kAax)
     {
         SetUpCirraneParameters(*this);

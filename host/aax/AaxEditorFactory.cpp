@@ -1,12 +1,13 @@
-// The editor of this build's window system: the Cocoa view on macOS, the
-// window-less editor elsewhere.
+// The editor of this build's window system: the Cocoa view on macOS; on X11,
+// a window inside the one the host's view container holds.
 #include "editor/CirraneEditor.h"
-#include "editor/offscreen/OffscreenCirraneEditor.h"
 #include "framework/IEditorView.h"
 #include "host/aax/AaxBundle.h"
 
 #if defined(__APPLE__)
 #include "editor/mac/CocoaCirraneEditor.h"
+#else
+#include "editor/x11/IGraphicsX11.h"
 #endif
 
 std::unique_ptr<IEditorView> MakeAaxEditor(IEffectBase& plug, const std::string& searchPath)
@@ -14,11 +15,17 @@ std::unique_ptr<IEditorView> MakeAaxEditor(IEffectBase& plug, const std::string&
 #if defined(__APPLE__)
     return MakeCocoaCirraneEditor(plug, searchPath);
 #else
-    return MakeOffscreenCirraneEditor(plug, searchPath);
+    // Frame rate 0: the window layer's own 25 polls per second.
+    auto graphics = std::make_unique<IGraphicsX11>(&plug, kCirraneEditorWidth, kCirraneEditorHeight, 0, searchPath);
+    LayOutCirraneEditor(plug, *graphics);
+    return graphics;
 #endif
 }
 
-void IdleAaxEditor(IGraphics&)
+void IdleAaxEditor([[maybe_unused]] IGraphics& editor)
 {
-    // The window-less editor has no events to take.
+#if !defined(__APPLE__)
+    if (auto* x11 = dynamic_cast<IGraphicsX11*>(&editor))
+        x11->Idle();
+#endif
 }

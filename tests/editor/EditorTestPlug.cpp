@@ -1,10 +1,11 @@
 #include "tests/editor/EditorTestPlug.h"
 
+#include "CirraneVersion.h"
 #include "engine/plugin/CirraneParameters.h"
 #include "framework/MakeFourCC.h"
 
 EditorTestPlug::EditorTestPlug()
-    : IEffectBase(5, "1-2-0 2-2-0", 1, "OV Cirrane", "", "Ovrenta", 0x50009, MakeFourCC("z0de"),
+    : IEffectBase(5, "1-2-0 2-2-0", 1, "OV Cirrane", "", "Ovrenta", kCirraneVendorVersion, MakeFourCC("z0de"),
                   MakeFourCC("Ovta"), 1024, false, ApiKind::kAax)
 {
     SetUpCirraneParameters(*this);

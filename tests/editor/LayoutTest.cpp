@@ -1,3 +1,4 @@
+#include "CirraneVersion.h"
 #include "editor/CirraneArtwork.h"
 #include "editor/CirraneEditor.h"
 #include "editor/offscreen/OffscreenCirraneEditor.h"
@@ -157,7 +158,7 @@ TEST_F(LayoutTest, ControlListMatchesTheLayoutTable)
     EXPECT_EQ(static_cast<ITextControl*>(mGraphics->ControlAt(17))->String(), "ELEVATION");
     EXPECT_EQ(static_cast<ITextControl*>(mGraphics->ControlAt(19))->String(), "WIDTH");
     EXPECT_EQ(static_cast<ITextControl*>(mGraphics->ControlAt(21))->String(), "GAIN");
-    EXPECT_EQ(static_cast<ITextControl*>(mGraphics->ControlAt(23))->String(), "v5.0.9");
+    EXPECT_EQ(static_cast<ITextControl*>(mGraphics->ControlAt(23))->String(), std::string("v") + kCirraneVersionText);
     const IText& caption = mGraphics->ControlAt(16)->Text();
     EXPECT_STREQ(caption.mFont, "Tahoma");
     EXPECT_EQ(caption.mSize, 14);

@@ -1,11 +1,14 @@
 #include "tools/cirrane/DataFolderWriter.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/hrtf/Hrtf.h"
 #include "engine/hrtf/HrtfLoader.h"
@@ -96,47 +99,74 @@ std::string DataFolderProblem(const std::string& folder)
     return {};
 }
 
-bool WriteDataFolder(const ConvertedSet& set, const std::string& folder, std::string& error)
+DataFolderStaging::~DataFolderStaging()
+{
+    if (mPath.empty())
+        return;
+    std::error_code ec;
+    fs::remove_all(mPath, ec);
+}
+
+namespace
+{
+// folder as an absolute path without a trailing separator.
+fs::path DestinationOf(const std::string& folder)
+{
+    std::error_code ec;
+    const fs::path target = fs::absolute(fs::path(folder), ec).lexically_normal();
+    return target.has_filename() ? target : target.parent_path();
+}
+}
+
+std::string StagingFolderBeside(const std::string& folder)
+{
+    const fs::path destination = DestinationOf(folder);
+    std::string hidden(1, '.');
+    hidden.append(destination.filename().string()).append(".import-").append(std::to_string(getpid()));
+    return (destination.parent_path() / hidden).string();
+}
+
+bool DataFolderStaging::Create(const std::string& folder, std::string& error)
 {
     if (error = DataFolderProblem(folder); !error.empty())
         return false;
-    std::error_code ec;
-    const fs::path target = fs::absolute(fs::path(folder), ec).lexically_normal();
-    const fs::path name = target.has_filename() ? target.filename() : target.parent_path().filename();
-    const fs::path destination = target.has_filename() ? target : target.parent_path();
-    std::string hidden(1, '.');
-    hidden.append(name.string()).append(".import-XXXXXX");
-    std::string pattern = (destination.parent_path() / hidden).string();
-    if (!mkdtemp(pattern.data()))
+    const std::string path = StagingFolderBeside(folder);
+    // An existing folder of that name is not ours (mkdir fails): it is left alone.
+    if (mkdir(path.c_str(), 0777) != 0)
     {
-        error = "cannot create a temporary folder beside " + destination.string();
+        error = "cannot create the temporary folder " + path + ": " + std::strerror(errno);
         return false;
     }
-    const fs::path staging(pattern);
-    // mkdtemp makes the folder private; the data folder gets the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fs::permissions(staging, static_cast<fs::perms>(0777 & ~mask), ec);
+    mPath = path;
+    mDestination = DestinationOf(folder).string();
+    return true;
+}
 
+bool DataFolderStaging::Commit(const ConvertedSet& set, std::string& error)
+{
+    std::error_code ec;
+    const fs::path staging(mPath);
+    const fs::path destination(mDestination);
     bool ok = WriteBytes(staging / kResourceMarker, kResourceMarkerText, std::char_traits<char>::length(kResourceMarkerText), error);
     for (size_t k = 0; ok && k < set.files.size(); ++k)
         ok = WriteDataFile(set.files[k], staging, error);
-    if (ok)
+    if (!ok)
+        return false;
+    if (!fs::exists(destination, ec) || IsEmptyFolder(destination))
     {
-        if (!fs::exists(destination, ec) || IsEmptyFolder(destination))
+        fs::rename(staging, destination, ec);
+        if (ec)
         {
-            fs::rename(staging, destination, ec);
-            if (ec)
-            {
-                error = "cannot move the data into " + destination.string() + ": " + ec.message();
-                ok = false;
-            }
+            error = "cannot move the data into " + destination.string() + ": " + ec.message();
+            return false;
         }
-        else
-        {
-            ok = MoveInto(staging, destination, error);
-        }
+        return true;
     }
-    fs::remove_all(staging, ec);
-    return ok;
+    return MoveInto(staging, destination, error);
+}
+
+bool WriteDataFolder(const ConvertedSet& set, const std::string& folder, std::string& error)
+{
+    DataFolderStaging staging;
+    return staging.Create(folder, error) && staging.Commit(set, error);
 }

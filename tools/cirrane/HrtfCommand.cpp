@@ -11,6 +11,7 @@
 #include "tools/cirrane/HrtfImport.h"
 #include "tools/cirrane/HrtfPlot.h"
 #include "tools/cirrane/HrtfSelection.h"
+#include "tools/cirrane/InterruptCleanup.h"
 #include "tools/cirrane/ParameterOptions.h"
 
 namespace
@@ -77,7 +78,13 @@ void RegisterHrtfCommand(CLI::App& app, CommandContext& context)
     import->callback([options, &context] {
         ImportSummary summary;
         std::string error;
-        if (!ImportSofaFile(options->sofa, options->outFolder, summary, error))
+        // Registered before it exists: an interrupt at any point leaves nothing.
+        const std::string stagingPath = StagingFolderBeside(options->outFolder);
+        RemoveOnInterrupt(stagingPath);
+        DataFolderStaging staging;
+        const bool ok = staging.Create(options->outFolder, error) && ImportSofaFile(options->sofa, staging, summary, error);
+        KeepOnInterrupt(stagingPath);
+        if (!ok)
         {
             std::fprintf(stderr, "cirrane: %s\n", error.c_str());
             context.exitCode = kBadInputExitCode;

@@ -5,13 +5,16 @@
 #include <map>
 
 #include "engine/hrtf/Hrtf.h"
-#include "tools/cirrane/DataFolderWriter.h"
 #include "tools/cirrane/SofaReader.h"
 
 bool ImportSofaFile(const std::string& sofaPath, const std::string& outFolder, ImportSummary& summary, std::string& error)
 {
-    if (error = DataFolderProblem(outFolder); !error.empty())
-        return false;
+    DataFolderStaging staging;
+    return staging.Create(outFolder, error) && ImportSofaFile(sofaPath, staging, summary, error);
+}
+
+bool ImportSofaFile(const std::string& sofaPath, DataFolderStaging& staging, ImportSummary& summary, std::string& error)
+{
     MeasuredSet set;
     if (!ReadSofaSet(sofaPath, kHrtfDataSampleRate, set, error))
         return false;
@@ -21,7 +24,7 @@ bool ImportSofaFile(const std::string& sofaPath, const std::string& outFolder, I
         error = sofaPath + ": " + error;
         return false;
     }
-    return WriteDataFolder(summary.converted, outFolder, error);
+    return staging.Commit(summary.converted, error);
 }
 
 std::string DescribeImport(const ImportSummary& summary, const std::string& outFolder)

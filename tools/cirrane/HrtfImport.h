@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tools/cirrane/DataFolderWriter.h"
 #include "tools/cirrane/HrtfConverter.h"
 
 struct ImportSummary
@@ -15,5 +16,8 @@ struct ImportSummary
 // folder. False with a one-line reason, and nothing written into outFolder,
 // for bad input.
 bool ImportSofaFile(const std::string& sofaPath, const std::string& outFolder, ImportSummary& summary, std::string& error);
+// The same into a staging folder the caller has created first (so that it can
+// have it removed when the command is interrupted while reading).
+bool ImportSofaFile(const std::string& sofaPath, DataFolderStaging& staging, ImportSummary& summary, std::string& error);
 // What the command prints on success, one fact a line.
 std::string DescribeImport(const ImportSummary& summary, const std::string& outFolder);

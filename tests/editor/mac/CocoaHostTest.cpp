@@ -385,6 +385,19 @@ TEST_F(CocoaHostTest, PopupMenuKeepsTheTimerRunningAndReturnsTheHeldItem)
     EXPECT_EQ(mSession->WaitFor("popup "), "popup chosen 2") << mSession->Transcript();
 }
 
+TEST_F(CocoaHostTest, TimerKeepsRunningWhileTheHostIsInAModalLoop)
+{
+    Open();
+    WaitForTicks(2);
+    mSession->Send("modal");
+    ASSERT_FALSE(mSession->WaitFor("modal running").empty());
+    long n0 = 0, t0 = 0;
+    Ticks(n0, t0);
+    WaitForTicks(n0 + 5);
+    mSession->Send("endmodal");
+    EXPECT_FALSE(mSession->WaitFor("modal ended").empty()) << mSession->Transcript();
+}
+
 TEST_F(CocoaHostTest, HelpButtonOpensTheManualFromTheBundle)
 {
     Open();

@@ -335,6 +335,28 @@ bool RecordDocument(const std::string& path)
         IPopupMenu* chosen = sGraphics->OpenPopupMenu(menu, IRECT(120, 200, 220, 216));
         Say(chosen ? "popup chosen " + std::to_string(chosen->mChosenItemIndex) : std::string("popup none"));
     }
+    else if (name == "modal")
+    {
+        // A modal panel of the host's, until "endmodal".
+        NSPanel* panel = [[NSPanel alloc] initWithContentRect: NSMakeRect(600, 300, 120, 80)
+                                                    styleMask: NSTitledWindowMask
+                                                      backing: NSBackingStoreBuffered
+                                                        defer: NO];
+        Say("modal running");
+        [NSApp runModalForWindow: panel];
+        [panel orderOut: nil];
+        [panel release];
+        Say("modal ended");
+    }
+    else if (name == "endmodal")
+    {
+        // The modal loop looks at the request with its next event.
+        [NSApp stopModal];
+        [NSApp postEvent: [NSEvent otherEventWithType: NSEventTypeApplicationDefined location: NSZeroPoint
+                                        modifierFlags: 0 timestamp: 0 windowNumber: 0 context: nil subtype: 0
+                                                data1: 0 data2: 0]
+                 atStart: NO];
+    }
     else if (name == "menuitem")
     {
         // Where item N of the open popup menu is on the X screen.

@@ -86,8 +86,8 @@ struct BareHost
 
 // From the first call after the prepare step: the first runs, a parameter
 // sweep, bypass toggles, a transport stop and restart, a restart inside a
-// render call and a move to another thread allocate nothing and make no FFT
-// plan.
+// render call and a move to another thread allocate nothing, free nothing and
+// make no FFT plan.
 TEST(CirraneAudioThread, NothingAllocatedOrPlannedFromTheFirstRun)
 {
     if (!AllocationCounter::Counting())
@@ -99,13 +99,15 @@ TEST(CirraneAudioThread, NothingAllocatedOrPlannedFromTheFirstRun)
     {
         auto plug = MakeCirrane();
         DriverHost host(*plug, c.rate, c.block);
-        std::atomic<int> stage{0};  // 1: the other thread runs; 2: it has run
+        std::atomic<int> stage{0};  // 1: the other thread runs; 2: it has run; 3: it may end
         std::thread other([&] {
             while (stage.load() != 1)
                 std::this_thread::yield();
             for (int i = 0; i < 40; ++i)
                 host.Run();
             stage.store(2);
+            while (stage.load() != 3)
+                std::this_thread::yield();
         });
 
         const long plansBefore = FftPlans1::PlansMade();
@@ -129,9 +131,12 @@ TEST(CirraneAudioThread, NothingAllocatedOrPlannedFromTheFirstRun)
         stage.store(1);
         while (stage.load() != 2)
             std::this_thread::yield();
+        const long frees = AllocationCounter::Frees();
         const long allocations = AllocationCounter::Disarm();
+        stage.store(3);
         other.join();
         EXPECT_EQ(allocations, 0) << c.rate << " Hz, runs of " << c.block;
+        EXPECT_EQ(frees, 0) << c.rate << " Hz, runs of " << c.block;
         EXPECT_EQ(FftPlans1::PlansMade(), plansBefore) << c.rate << " Hz, runs of " << c.block;
         EXPECT_GT(PeakAbs(std::vector<double>(host.left.begin(), host.left.end())), 1e-3) << "it did process";
     }
@@ -148,5 +153,6 @@ TEST(CirraneAudioThread, ChannelsComingAndGoingAllocateNothing)
     AllocationCounter::Arm();
     for (int i = 0; i < 64; ++i)
         host.Run(i % 3 != 1);
+    EXPECT_EQ(AllocationCounter::Frees(), 0);
     EXPECT_EQ(AllocationCounter::Disarm(), 0);
 }

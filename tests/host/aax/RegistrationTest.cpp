@@ -1,5 +1,7 @@
 // Registration as an AAX host performs it: entry points, the effect's
 // description, and the unload counter.
+#include <dlfcn.h>
+
 #include <gtest/gtest.h>
 
 #include "AAX_Callbacks.h"
@@ -162,5 +164,24 @@ TEST(AaxRegistration, AnExceptionInsideTheDescriptionIsReported)
     EXPECT_TRUE(r.throwCall.empty()) << "the call was never made";
     EXPECT_TRUE(r.effects.empty());
     EXPECT_EQ(SharedModule().CanUnloadNow(nullptr), 0);
+}
+}  // namespace
+
+namespace
+{
+// Only the entry points leave the module: a host that resolves symbols
+// across modules never binds to the plug-in's description or object counter.
+TEST(AaxEntryPoints, NothingButTheEntryPointsIsExported)
+{
+    SharedModule();
+    void* module = dlopen(AaxModulePath().c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    ASSERT_NE(module, nullptr);
+    for (const char* name : {"ACFRegisterPlugin", "ACFRegisterComponent", "ACFGetClassFactory", "ACFCanUnloadNow",
+                             "ACFStartup", "ACFShutdown", "ACFGetSDKVersion"})
+        EXPECT_NE(dlsym(module, name), nullptr) << name;
+    for (const char* name : {"_Z21GetEffectDescriptionsP15AAX_ICollection", "_ZN11CACFUnknown20GetActiveObjectCountEv",
+                             "_Z17CirraneRenderProcPKP20CirraneRenderContextPKv"})
+        EXPECT_EQ(dlsym(module, name), nullptr) << name;
+    dlclose(module);
 }
 }  // namespace

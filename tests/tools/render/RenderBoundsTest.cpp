@@ -1,6 +1,6 @@
 // `cirrane render` on inputs that claim more than they hold, on hostile
-// option files, and stopped by a signal: it ends where the input ends, refuses
-// with one short line, and leaves nothing behind.
+// option files, and stopped by a signal (as `cirrane hrtf import` is too): it
+// ends where the input ends, refuses with one short line, and leaves nothing behind.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "tests/engine/hrtf/HrtfFixture.h"
@@ -122,6 +123,39 @@ protected:
         std::vector<std::string> args = {"render", in, out, "--quiet"};
         args.insert(args.end(), options.begin(), options.end());
         return RunProgram(CIRRANE_TOOL, args);
+    }
+
+    // Starts the tool, sends it signal once ready() holds (the command is
+    // waiting for input that never comes) and returns its exit status, or -1
+    // when it was not a normal exit.
+    static int InterruptOnce(std::vector<std::string> args, int signal, const std::function<bool(pid_t)>& ready)
+    {
+        args.insert(args.begin(), CIRRANE_TOOL);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, CIRRANE_TOOL, nullptr, nullptr, argv.data(), environ) != 0)
+            return -1;
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        bool exited = false;
+        while (!ready(pid) && std::chrono::steady_clock::now() < deadline)
+        {
+            if ((exited = waitpid(pid, &status, WNOHANG) == pid))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_FALSE(exited) << "the command ended before it was signalled";
+        if (!exited)
+        {
+            EXPECT_TRUE(ready(pid));
+            kill(pid, signal);
+            if (waitpid(pid, &status, 0) != pid)
+                return -1;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     bool NothingLeft(const std::string& name) const
@@ -262,26 +296,31 @@ TEST_F(RenderBounds, InterruptedRenderLeavesNothingAndExitsWith128PlusTheSignal)
         FifoWriter writer(fifo, StreamedWav(100000, samples), true);
 
         const std::string out = PathOf("out.wav");
-        std::vector<std::string> args = {CIRRANE_TOOL, "render", fifo, out, "--quiet"};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, CIRRANE_TOOL, nullptr, nullptr, argv.data(), environ), 0);
-
         // The render is under way once its partial output exists.
-        const std::string partial = out + ".part-" + std::to_string(pid);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (!fs::exists(partial) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_TRUE(fs::exists(partial));
-        kill(pid, c.signal);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const int status = InterruptOnce({"render", fifo, out, "--quiet"}, c.signal, [&](pid_t pid) {
+            return fs::exists(out + ".part-" + std::to_string(pid));
+        });
         writer.Close();
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_EQ(status, c.status);
         EXPECT_TRUE(NothingLeft("out.wav"));
+    }
+}
+
+// `cirrane hrtf import` stopped while it waits for its SOFA file (a FIFO no
+// one writes to): the temporary folder beside OUTDIR is removed, OUTDIR is
+// not created, and the exit status is the shell's for the signal.
+TEST_F(RenderBounds, InterruptedHrtfImportLeavesNoTemporaryFolderAndExitsWith128PlusTheSignal)
+{
+    const std::string fifo = PathOf("in.sofa");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const int signal : {SIGTERM, SIGINT})
+    {
+        SCOPED_TRACE(signal);
+        const int status = InterruptOnce({"hrtf", "import", fifo, PathOf("set")}, signal, [&](pid_t) {
+            return !NothingLeft(".set.import-");
+        });
+        EXPECT_EQ(status, 128 + signal);
+        EXPECT_TRUE(NothingLeft(".set.import-"));
+        EXPECT_FALSE(fs::exists(PathOf("set")));
     }
 }
