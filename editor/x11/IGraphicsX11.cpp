@@ -161,10 +161,10 @@ void IGraphicsX11::PaintPending()
 {
     if (mPending.Empty() || mWindowGone || !mDisplay)
         return;
-    mPaintArea = mPending;
+    const IRECT area = mPending;
     mPending = IRECT();
     ++mPaints;
-    Redraw(mPaintArea);
+    Redraw(area);
 }
 
 bool IGraphicsX11::DrawToScreen()
@@ -172,7 +172,8 @@ bool IGraphicsX11::DrawToScreen()
     const KitSysBitmap* back = BackBuffer();
     if (!mBlitter || !mBlitter->Ok() || !back)
         return false;
-    IRECT area = mPaintArea.Empty() ? IRECT(0, 0, Width(), Height()) : mPaintArea;
+    // What Redraw has just drawn.
+    IRECT area = ClipRect().Empty() ? IRECT(0, 0, Width(), Height()) : Clip(ClipRect(), Width(), Height());
     if (mField.IsOpen() && mComposed && area.Meets(mEdRect))
     {
         area = Clip(area.Union(mEdRect), Width(), Height());

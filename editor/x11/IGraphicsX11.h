@@ -78,7 +78,6 @@ private:
     X11RedrawPacer mPacer;
     X11ClickCounter mClicks;
     IRECT mPending;        // exposed or polled area waiting to be painted
-    IRECT mPaintArea;      // the area DrawToScreen shows
     int mPrevX = 0, mPrevY = 0;  // last pointer position, editor coordinates
 
     X11TextField mField;

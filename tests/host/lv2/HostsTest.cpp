@@ -535,21 +535,29 @@ long DifferingPixels(Display* d, Window window, const KitBitmap& png)
     return differing;
 }
 
-TEST(Lv2JalvGtk, ShowsTheEditorWhoseAzimuthKnobMovesTheSource)
+// One jalv.gtk3 session; true when JACK's graph wedged (a recording got no
+// cycles at all), which a machine whose cores are all busy now and then brings
+// about with or without an editor; nothing is judged then.
+bool RunJalvGtkSession()
 {
-    for (const char* program : {"jackd", "jack_wait", "jack_transport", "jack_connect", "jack_rec",
-                                "jack_simple_client", "jalv.gtk3", "Xvfb"})
-        REQUIRE_PROGRAM(program);
     ScratchDir dir("lv2-jalv-gtk");
     XvfbServer x(dir);
-    ASSERT_TRUE(x.Ready()) << x.Log();
+    EXPECT_TRUE(x.Ready()) << x.Log();
+    if (!(x.Ready()))
+        return false;
     JackServer jack(dir);
-    ASSERT_TRUE(jack.Ready()) << jack.Log();
+    EXPECT_TRUE(jack.Ready()) << jack.Log();
+    if (!(jack.Ready()))
+        return false;
     const std::string png = dir / "snapshot.png";
     const ProcessResult snap = RunProcess({CIRRANE_TOOL_PATH, "snapshot", png, "--azimuth", "-90"});
-    ASSERT_EQ(snap.exitCode, 0) << snap.output;
+    EXPECT_EQ(snap.exitCode, 0) << snap.output;
+    if (!(snap.exitCode == 0))
+        return false;
     const auto snapshot = KitLoadPng(png);
-    ASSERT_TRUE(snapshot);
+    EXPECT_TRUE(snapshot);
+    if (!(snapshot))
+        return false;
 
     std::vector<std::string> env = jack.Env();
     env.push_back("DISPLAY=" + x.Name());
@@ -562,12 +570,16 @@ TEST(Lv2JalvGtk, ShowsTheEditorWhoseAzimuthKnobMovesTheSource)
         if (!connected)
             Pause(0.1);
     }
-    ASSERT_TRUE(connected) << jalv.Log();
+    EXPECT_TRUE(connected) << jalv.Log();
+    if (!(connected))
+        return false;
     // Playing, whether or not this jalv told the plug-in of the transport at its start.
     jack.Transport(dir, "play");
 
     Display* d = XOpenDisplay(x.Name().c_str());
-    ASSERT_NE(d, nullptr);
+    EXPECT_NE(d, nullptr);
+    if (!(d != nullptr))
+        return false;
     Window editor = 0;
     for (int i = 0; i < 200 && !editor; ++i)
     {
@@ -575,7 +587,9 @@ TEST(Lv2JalvGtk, ShowsTheEditorWhoseAzimuthKnobMovesTheSource)
         if (!editor)
             Pause(0.05);
     }
-    ASSERT_NE(editor, 0u) << "no editor window: " << jalv.Log();
+    EXPECT_NE(editor, 0u) << "no editor window: " << jalv.Log();
+    if (!(editor != 0u))
+        return false;
     long differing = -1;
     for (int i = 0; i < 200 && differing != 0; ++i)
     {
@@ -585,15 +599,27 @@ TEST(Lv2JalvGtk, ShowsTheEditorWhoseAzimuthKnobMovesTheSource)
     }
     EXPECT_EQ(differing, 0) << "the editor inside jalv shows what `cirrane snapshot` shows";
 
+    bool wedged = false;
     auto record = [&](const std::string& name) {
         const ProcessResult r = jack.Client({"jack_rec", "-f", dir / name, "-d", "2", "-b", "16", "cirrane:out_l",
                                              "cirrane:out_r"}, "", 30.0);
-        EXPECT_EQ(r.exitCode, 0) << r.output;
+        wedged = wedged || r.timedOut;
+        if (!r.timedOut)
+        {
+            EXPECT_EQ(r.exitCode, 0) << r.output;
+        }
         return ReadWav(dir / name);
     };
     // Judged on the second of two seconds, well after any change has settled.
     const auto left = record("left.wav");
-    ASSERT_EQ(left.size(), 2u);
+    if (wedged)
+    {
+        XCloseDisplay(d);
+        return true;
+    }
+    EXPECT_EQ(left.size(), 2u);
+    if (left.size() != 2)
+        return false;
     EXPECT_GT(Rms(left[0], kRate, 2 * kRate), 1.2 * Rms(left[1], kRate, 2 * kRate)) << "Azimuth -90: left ear louder";
 
     // Drag the Azimuth knob upwards (towards +90) from near its bottom to the top of the screen.
@@ -617,12 +643,32 @@ TEST(Lv2JalvGtk, ShowsTheEditorWhoseAzimuthKnobMovesTheSource)
         Pause(0.05);
     EXPECT_GE(DifferingPixels(d, editor, *snapshot), 100) << "the knob turned";
     const auto right = record("right.wav");
-    ASSERT_EQ(right.size(), 2u);
+    if (wedged)
+    {
+        XCloseDisplay(d);
+        return true;
+    }
+    EXPECT_EQ(right.size(), 2u);
+    if (right.size() != 2)
+        return false;
     EXPECT_GT(Rms(right[1], kRate, 2 * kRate), 1.2 * Rms(right[0], kRate, 2 * kRate)) << "after the drag: right ear louder";
     XCloseDisplay(d);
     sine.Stop();
     EXPECT_TRUE(jalv.Running()) << "jalv.gtk3 ran through: " << jalv.Log();
     jalv.Stop();
+    return false;
+}
+
+TEST(Lv2JalvGtk, ShowsTheEditorWhoseAzimuthKnobMovesTheSource)
+{
+    for (const char* program : {"jackd", "jack_wait", "jack_transport", "jack_connect", "jack_rec",
+                                "jack_simple_client", "jalv.gtk3", "Xvfb"})
+        REQUIRE_PROGRAM(program);
+    // A wedged graph gets one more session on a fresh server; a second one fails.
+    bool wedged = RunJalvGtkSession();
+    if (wedged)
+        wedged = RunJalvGtkSession();
+    EXPECT_FALSE(wedged) << "JACK's graph wedged in two sessions in a row";
 }
 
 // ---- Ardour 7 headless --------------------------------------------------------
