@@ -3,6 +3,7 @@
 #include "CirraneVersion.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <mutex>
@@ -26,6 +27,11 @@ namespace
 constexpr int kLatencyDirect = Cirrane::kBlockLength;          // the convolvers' block
 constexpr int kLatencyShortBlocks = 2 * Cirrane::kBlockLength;  // plus the short-block adapter
 constexpr int kUnitVersion = kCirraneVendorVersion;
+// Instances made one after another convolve in different runs of a block
+// (short-block path), so that those started together do not all do it in
+// the same host cycle.
+constexpr int kStageOffsets = 8;
+std::atomic<unsigned> gInstancesMade{0};
 }
 
 Cirrane::Cirrane(const PlatformContext& platform)
@@ -33,6 +39,7 @@ Cirrane::Cirrane(const PlatformContext& platform)
                   MakeFourCC("Ovta"), kLatencyDirect, false, ApiKind::kAax)
 {
     FftConvolver6::InitFft();
+    mStageOffset = static_cast<int>(gInstancesMade.fetch_add(1, std::memory_order_relaxed) % kStageOffsets);
     SetUpCirraneParameters(*this);
     // Starts at the default Gain's linear value, so an instance never told
     // about Gain is audible rather than silent.
@@ -116,6 +123,7 @@ void Cirrane::RestartProcessing() noexcept
     mHeardLastBlock = false;
     mPreparedEars = 0;
     mConvolvedEars = 0;
+    mRunsIntoBlock = 0;
     mHaveLastBlock = false;
     for (DeferredResponse& deferred : mDeferred)
         deferred.pending = false;
@@ -227,17 +235,21 @@ void Cirrane::ConvolveEars(int ears)
     mPreparedEars = 0;
 }
 
-bool Cirrane::AdvanceBlockWork(int ears)
+bool Cirrane::AdvanceBlockWork(int ears, int runFrames)
 {
     // The next block's output depends only on the blocks before it: its
-    // responses, then each ear's convolution of the last block (the
-    // convolvers run ahead), one step per call.
+    // responses (in the block's first run: the direction in force then),
+    // then each ear's convolution of the last block (the convolvers run
+    // ahead), one step per call, the convolutions from a run that depends on
+    // the instance (runFrames 0: now).
     if (mPreparedEars < ears)
     {
         PrepareResponses(mPreparedEars, ears);
         return true;
     }
-    if (mConvolvedEars < ears)
+    const int runsPerBlock = kBlockLength / std::max(runFrames, 1);
+    const int firstConvolvingRun = runFrames > 0 ? 1 + mStageOffset % std::max(1, runsPerBlock - 3) : 0;
+    if (mConvolvedEars < ears && mRunsIntoBlock >= firstConvolvingRun)
     {
         SampleBuf& out = mEarBlocks[mConvolvedEars];
         out.Resize(kBlockLength, false);
@@ -304,7 +316,8 @@ void Cirrane::ProcessPiece(double** inputs, double** outputs, int nFrames)
         // it, from the direction in force then, so that the run completing
         // the block only convolves: a direction change is heard one block
         // later than on the direct path.
-        AdvanceBlockWork(ears);
+        AdvanceBlockWork(ears, nFrames);
+        ++mRunsIntoBlock;
         mFixedBuffer->PushInput(mIns);
         if (!mFixedBuffer->PullInput(mIns))
         {
@@ -313,7 +326,7 @@ void Cirrane::ProcessPiece(double** inputs, double** outputs, int nFrames)
             return;
         }
         // The run completing a block does what the runs before left undone.
-        while (AdvanceBlockWork(ears))
+        while (AdvanceBlockWork(ears, 0))
         {
         }
         mFixedBuffer->PrepareOutput(mOuts);
@@ -321,6 +334,7 @@ void Cirrane::ProcessPiece(double** inputs, double** outputs, int nFrames)
             mOuts[static_cast<size_t>(ear)].CopyFrom(mEarBlocks[ear]);
         mPreparedEars = 0;
         mConvolvedEars = 0;
+        mRunsIntoBlock = 0;
     }
     else
     {

@@ -71,8 +71,9 @@ private:
     // steps the direction smoothers one block on.
     void PrepareResponses(int first, int ears);
     void ConvolveEars(int ears);
-    // Short-block path: one more step of the next block's work; false when none is left.
-    bool AdvanceBlockWork(int ears);
+    // Short-block path: one more step of the next block's work in a run of
+    // runFrames (0: the completing run, nothing waits); false when none was due.
+    bool AdvanceBlockWork(int ears, int runFrames);
 
     SecureRestarter mRestarter;
     double mSmoothedAzimuth = 0.0;    // negated Azimuth
@@ -118,4 +119,6 @@ private:
     int mPreparedEars = 0;             // ears whose next block has its response handed in
     int mConvolvedEars = 0;            // short-block path: ears whose next block is in mEarBlocks
     bool mHaveLastBlock = false;       // short-block path: mMono holds the last completed block
+    int mRunsIntoBlock = 0;            // short-block path: runs of the block being gathered so far
+    int mStageOffset = 0;              // short-block path: which runs convolve, per instance
 };
