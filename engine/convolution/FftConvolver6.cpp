@@ -199,7 +199,8 @@ bool FftConvolver6::Process(const double* input, double* output, int nFrames)
 {
     const int n = std::max(nFrames, 0);
     const int blockLength = mBufferSize;
-    AppendInput(input, n);
+    if (!mRunsAhead || mLatencyLeft == 0)
+        AppendInput(input, n);
     if (!mPartitioned)
     {
         const int needed = std::max({blockLength, n, mResponseSpectrum.Size()}) * (mZeroPad ? 2 : 1);
@@ -208,9 +209,10 @@ bool FftConvolver6::Process(const double* input, double* output, int nFrames)
     }
 
     // Blocks run while more than N samples are waiting, so that once N have
-    // arrived between 1 and N samples always stay behind.
+    // arrived between 1 and N samples always stay behind (running ahead: as
+    // soon as N are waiting).
     const int pending = PendingInput();
-    const int blocks = pending > blockLength ? (pending - 1) / blockLength : 0;
+    const int blocks = mRunsAhead ? pending / blockLength : pending > blockLength ? (pending - 1) / blockLength : 0;
     if (blocks == 0)
         return Deliver(output, n);
 

@@ -62,6 +62,12 @@ public:
     // applies (reference and benchmarks). Resets the convolver; main thread,
     // before Reserve.
     void UseBlockTransform(bool blockTransform);
+    // Runs ahead: the caller hands each block one call later than it
+    // otherwise would, so the call that delivers a block's output convolves
+    // the block handed in with it, and the input of the call the leading
+    // silence covers is not used. Same output, one call earlier in the
+    // input. Calls of whole blocks only. Main thread, before Reserve.
+    void SetRunsAhead(bool runsAhead) { mRunsAhead = runsAhead; }
     bool IsPartitioned() const { return mPartitioned != nullptr; }
 
 private:
@@ -88,6 +94,7 @@ private:
     ComplexBuf mResponseSpectrum;
     int mLatency;
     int mLatencyLeft;
+    bool mRunsAhead = false;
     SampleBuf mOutput;
 
     // Block-transform scratch: padded response, transform input and output, magnitudes and phases.

@@ -53,9 +53,11 @@ Cirrane::Cirrane(const PlatformContext& platform)
     mHrtf = AcquireHrtfSet(mResourceFolder);
     mHrtfProblem = HrtfSetProblem(mResourceFolder, *mHrtf);
     mBlockSpectra = std::make_unique<BlockSpectrumCache1>(kBlockLength);
-    auto makeConvolver = [this] {
+    int made = 0;
+    auto makeConvolver = [this, &made] {
         auto* convolver = new CirraneConvolver(kBlockLength, true, true, false);
         convolver->ShareBlockSpectra(*mBlockSpectra);
+        mConvolvers[made++] = convolver;
         return convolver;
     };
     for (auto& pair : mEarProcessors)
@@ -101,6 +103,8 @@ void Cirrane::PrepareProcessing()
     // Longer warm-up at higher rates, where the responses are longer.
     mWarmUpLength = static_cast<int>(std::ceil(SampleRate() / 44100.0) * kBlockLength);
     mShortBlocks = BlockSize() < kBlockLength;
+    for (CirraneConvolver* convolver : mConvolvers)
+        convolver->SetRunsAhead(mShortBlocks);
     ReserveWorkingBuffers();
     ChangeLatency(mShortBlocks ? kLatencyShortBlocks : kLatencyDirect);
     RestartProcessing();
@@ -110,6 +114,9 @@ void Cirrane::RestartProcessing() noexcept
 {
     mRestarter.Arm();
     mHeardLastBlock = false;
+    mPreparedEars = 0;
+    mConvolvedEars = 0;
+    mHaveLastBlock = false;
     for (DeferredResponse& deferred : mDeferred)
         deferred.pending = false;
     for (auto& pair : mEarProcessors)
@@ -139,6 +146,8 @@ void Cirrane::ReserveWorkingBuffers()
     mSideIns.reserve(1);
     mSpareChannels.reserve(5);
     mMono.Reserve(frames);
+    for (SampleBuf& ear : mEarBlocks)
+        ear.Reserve(kBlockLength);
     mResampler.Prepare(mHrtf->DataSampleRate(), SampleRate(), kBlockLength, true);
     const int responseLength = std::max(mResampler.PreparedLength(), kBlockLength);
     for (SampleBuf& response : mResponses)
@@ -154,17 +163,30 @@ void Cirrane::ResampleResponse(SampleBuf& buffer)
     mResampler.Resample(buffer);
 }
 
-void Cirrane::RenderEars(int ears, const EarDelays& delays)
+void Cirrane::StepDirection()
 {
-    // Each ear's response is built, resampled and handed to its pair, which
-    // then convolves the block. Both ears are resampled side by side: the
-    // results are those of one after the other. A pair in the middle of a
-    // warm-up would drop the response unseen: none is built for it (handing
-    // it in would change nothing either). One about to crossfade would keep
-    // it pending only until the next block's: it is built then, and only if
-    // that one cannot be.
+    mAzimuthSmoother->Step();
+    mElevationSmoother->Step();
+    mWidthSmoother->Step();
+    mSmoothedAzimuth = mAzimuthSmoother->Value();
+    mSmoothedElevation = mElevationSmoother->Value();
+    mSmoothedWidth = mWidthSmoother->Value();
+}
+
+void Cirrane::PrepareResponses(int first, int ears)
+{
+    // Each ear's response is built, resampled and handed to its pair for the
+    // pair's next block. Both ears are resampled side by side: the results are
+    // those of one after the other. A pair in the middle of a warm-up would
+    // drop the response unseen: none is built for it (handing it in would
+    // change nothing either). One about to crossfade would keep it pending
+    // only until the next block's: it is built then, and only if that one
+    // cannot be.
+    if (first == 0)
+        StepDirection();
+    const EarDelays delays = ComputeEarDelays(mSmoothedAzimuth, mSmoothedElevation, mSmoothedWidth);
     bool built[2] = {false, false};
-    for (int ear = 0; ear < ears; ++ear)
+    for (int ear = first; ear < ears; ++ear)
     {
         BufProcessObjSmooth2& pair = *mEarProcessors[ear];
         const double delay = ear == 0 ? delays.t0 : delays.t1;
@@ -186,17 +208,45 @@ void Cirrane::RenderEars(int ears, const EarDelays& delays)
     if (built[0] && built[1])
         mResampler.ResamplePair(mResponses[0], mResponses[1]);
     else
-        for (int ear = 0; ear < ears; ++ear)
+        for (int ear = first; ear < ears; ++ear)
             if (built[ear])
                 ResampleResponse(mResponses[ear]);
-
-    for (int ear = 0; ear < ears; ++ear)
-    {
+    for (int ear = first; ear < ears; ++ear)
         if (built[ear])
             mEarProcessors[ear]->SetResponseSwap(mResponses[ear]);
+    mPreparedEars = std::max(mPreparedEars, ears);
+}
+
+void Cirrane::ConvolveEars(int ears)
+{
+    for (int ear = 0; ear < ears; ++ear)
+    {
         SampleBuf& out = mOuts[static_cast<size_t>(ear)];
         mEarProcessors[ear]->Process(mMono.Data(), out.Size() > 0 ? out.Data() : nullptr, mIns[0].Size());
     }
+    mPreparedEars = 0;
+}
+
+bool Cirrane::AdvanceBlockWork(int ears)
+{
+    // The next block's output depends only on the blocks before it: its
+    // responses, then each ear's convolution of the last block (the
+    // convolvers run ahead), one step per call.
+    if (mPreparedEars < ears)
+    {
+        PrepareResponses(mPreparedEars, ears);
+        return true;
+    }
+    if (mConvolvedEars < ears)
+    {
+        SampleBuf& out = mEarBlocks[mConvolvedEars];
+        out.Resize(kBlockLength, false);
+        ClearSamples(out);
+        mEarProcessors[mConvolvedEars]->Process(mHaveLastBlock ? mMono.Data() : nullptr, out.Data(), kBlockLength);
+        ++mConvolvedEars;
+        return true;
+    }
+    return false;
 }
 
 void Cirrane::ProcessBlock(double** inputs, double** outputs, int nFrames)
@@ -247,8 +297,14 @@ void Cirrane::ProcessPiece(double** inputs, double** outputs, int nFrames)
     mRestarter.Apply(mIns);
 
     const bool shortBlocks = mShortBlocks;
+    const int ears = std::min(2, static_cast<int>(mOuts.size()));
     if (shortBlocks)
     {
+        // The next block's responses are made in the first run that gathers
+        // it, from the direction in force then, so that the run completing
+        // the block only convolves: a direction change is heard one block
+        // later than on the direct path.
+        AdvanceBlockWork(ears);
         mFixedBuffer->PushInput(mIns);
         if (!mFixedBuffer->PullInput(mIns))
         {
@@ -256,7 +312,15 @@ void Cirrane::ProcessPiece(double** inputs, double** outputs, int nFrames)
             FinishBlock(outputs, mOuts[0].Size(), stopping);
             return;
         }
+        // The run completing a block does what the runs before left undone.
+        while (AdvanceBlockWork(ears))
+        {
+        }
         mFixedBuffer->PrepareOutput(mOuts);
+        for (int ear = 0; ear < ears; ++ear)
+            mOuts[static_cast<size_t>(ear)].CopyFrom(mEarBlocks[ear]);
+        mPreparedEars = 0;
+        mConvolvedEars = 0;
     }
     else
     {
@@ -266,22 +330,19 @@ void Cirrane::ProcessPiece(double** inputs, double** outputs, int nFrames)
             ClearSamples(out);
     }
 
-    mAzimuthSmoother->Step();
-    mElevationSmoother->Step();
-    mWidthSmoother->Step();
-    mSmoothedAzimuth = mAzimuthSmoother->Value();
-    mSmoothedElevation = mElevationSmoother->Value();
-    mSmoothedWidth = mWidthSmoother->Value();
-
-    const EarDelays delays = ComputeEarDelays(mSmoothedAzimuth, mSmoothedElevation, mSmoothedWidth);
-
     if (mIns.size() == 2)
         DownmixToMono(mMono, mIns[0], mIns[1]);
     else
         mMono.CopyFrom(mIns[0]);
 
-    if (mMono.Size() > 0)
-        RenderEars(std::min(2, static_cast<int>(mOuts.size())), delays);
+    if (shortBlocks)
+        mHaveLastBlock = mMono.Size() > 0;  // convolved in the runs of the next block
+    else
+    {
+        PrepareResponses(0, mMono.Size() > 0 ? ears : 0);
+        if (mMono.Size() > 0)
+            ConvolveEars(ears);
+    }
 
     ApplyLevelAndGain();
 

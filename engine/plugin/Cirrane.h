@@ -12,6 +12,7 @@
 
 class BlockSpectrumCache1;
 class BufProcessObjSmooth2;
+class CirraneConvolver;
 class FixedBufferObj;
 class HRTF;
 struct EarDelays;
@@ -65,7 +66,13 @@ private:
     void FinishBlock(double** outputs, int nFrames, bool stopping);
     void ApplyLevelAndGain();
     void ResampleResponse(SampleBuf& buffer);
-    void RenderEars(int ears, const EarDelays& delays);
+    void StepDirection();
+    // Responses for the next block of the pairs from `first` on; the first ear
+    // steps the direction smoothers one block on.
+    void PrepareResponses(int first, int ears);
+    void ConvolveEars(int ears);
+    // Short-block path: one more step of the next block's work; false when none is left.
+    bool AdvanceBlockWork(int ears);
 
     SecureRestarter mRestarter;
     double mSmoothedAzimuth = 0.0;    // negated Azimuth
@@ -77,6 +84,7 @@ private:
     std::unique_ptr<ParamSmoother> mElevationSmoother;
     std::unique_ptr<ParamSmoother> mWidthSmoother;
     std::unique_ptr<BufProcessObjSmooth2> mEarProcessors[2];
+    CirraneConvolver* mConvolvers[4] = {};  // owned by the pairs
     std::shared_ptr<const HRTF> mHrtf;  // shared with every instance on the same folder
     std::unique_ptr<FixedBufferObj> mFixedBuffer;
     std::string mResourceFolder;
@@ -94,6 +102,7 @@ private:
     SampleBuf mMono;
     SampleBuf mResponses[2];  // per ear
     SampleBuf mMix;           // the interpolated grid response
+    SampleBuf mEarBlocks[2];  // short-block path: the next block's output per ear, before gain
     // A response asked for before a crossfade call, built only should the
     // next block's response fail to build: otherwise that one replaces it.
     struct DeferredResponse
@@ -106,4 +115,7 @@ private:
     bool mShortBlocks = false;         // the path PrepareProcessing chose
     bool mHeardLastBlock = false;      // the last block was played, not silent
     int mWarmUpLength = kBlockLength;  // the pairs' warm-up reference, samples
+    int mPreparedEars = 0;             // ears whose next block has its response handed in
+    int mConvolvedEars = 0;            // short-block path: ears whose next block is in mEarBlocks
+    bool mHaveLastBlock = false;       // short-block path: mMono holds the last completed block
 };

@@ -237,3 +237,26 @@ TEST_P(BothAlgorithms, ResetAndClearSignalRestartTheStream)
         ExpectMatchesReference(*c, second, reset ? "after Reset" : "after ClearSignal", &model);
     }
 }
+
+// Running ahead, each block comes one call later and the first call's input is
+// not used: the output is that of the plain convolver, response changes and a
+// restarted stream included.
+TEST_P(BothAlgorithms, RunningAheadTakesEachBlockOneCallLater)
+{
+    ConvolverScript s;
+    s.input = WhiteNoise(24 * kN, 71);
+    s.calls = std::vector<int>(24, kN);
+    s.responses = {{0, WhiteNoise(1500, 72)}, {5, WhiteNoise(3000, 73)}, {6, WhiteNoise(700, 74)},
+                   {13, WhiteNoise(8192, 75)}};
+    ConvolverScript ahead = s;
+    ahead.input = WhiteNoise(kN, 76);  // not used
+    ahead.input.insert(ahead.input.end(), s.input.begin(), s.input.end() - kN);
+    auto plain = Make();
+    auto c = Make();
+    c->SetRunsAhead(true);
+    const std::vector<double> expected = RunScript(*plain, s).output;
+    EXPECT_LT(RelativeError(expected, ReferenceOutput(s, kN)), 1e-12);
+    EXPECT_EQ(RunScript(*c, ahead).output, expected);
+    c->Reset();
+    EXPECT_EQ(RunScript(*c, ahead).output, expected) << "after Reset";
+}

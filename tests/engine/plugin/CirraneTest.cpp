@@ -135,6 +135,58 @@ TEST(Cirrane, PathIsChosenOnceFromThePreparedBlockSize)
     }
 }
 
+// With runs shorter than a block, a block's responses are made in the first
+// run that gathers it, so a direction set in a later run of that block is
+// heard from the next block on. Otherwise the short-block path is the direct
+// path delayed by one block: set each change one block later on the direct
+// path when it came after a block's first run, and the outputs are equal.
+TEST(Cirrane, ShortRunsTakeADirectionFromTheBlocksFirstRun)
+{
+    struct Change { int run; int param; double value; };
+    constexpr int kRun = 256;
+    constexpr int kPerBlock = Cirrane::kBlockLength / kRun;
+    // Runs 4k open block k; 4k + 1 .. 4k + 3 come after its responses were made.
+    const std::vector<Change> changes = {{6 * kPerBlock, Cirrane::kAzimuth, 40.0},
+                                         {8 * kPerBlock + 1, Cirrane::kAzimuth, -70.0},
+                                         {11 * kPerBlock + 3, Cirrane::kElevation, 20.0},
+                                         {13 * kPerBlock, Cirrane::kSourceWidth, 0.4},
+                                         {15 * kPerBlock + 2, Cirrane::kAzimuth, 125.0}};
+    const int blocks = 24;
+    const std::vector<double> in = WhiteNoise(blocks * Cirrane::kBlockLength, 11, 0.5);
+    auto render = [&](int runLength, auto changesBeforeRun) {
+        auto plug = MakeCirrane();
+        PlayingHost hostPlayer(*plug, 48000.0, runLength);
+        Channels out(2);
+        for (int run = 0; run * runLength < static_cast<int>(in.size()); ++run)
+        {
+            for (const Change& c : changes)
+                if (changesBeforeRun(c) == run)
+                    SetPlain(*plug, c.param, c.value);
+            const auto from = in.begin() + static_cast<std::ptrdiff_t>(run) * runLength;
+            const Channels got = hostPlayer.host.ProcessDouble({std::vector<double>(from, from + runLength)}, 2);
+            for (int ch = 0; ch < 2; ++ch)
+                out[ch].insert(out[ch].end(), got[ch].begin(), got[ch].end());
+        }
+        return out;
+    };
+    const Channels shortRuns = render(kRun, [](const Change& c) { return c.run; });
+    const Channels direct = render(Cirrane::kBlockLength, [](const Change& c) {
+        return c.run / kPerBlock + (c.run % kPerBlock == 0 ? 0 : 1);
+    });
+    // From the fourth block on: the restart fade spans each path's first call.
+    const size_t from = 4 * Cirrane::kBlockLength;
+    const size_t n = direct[0].size() - Cirrane::kBlockLength - from;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const std::vector<double> a(shortRuns[ch].begin() + static_cast<std::ptrdiff_t>(from + Cirrane::kBlockLength),
+                                    shortRuns[ch].begin() + static_cast<std::ptrdiff_t>(from + Cirrane::kBlockLength + n));
+        const std::vector<double> b(direct[ch].begin() + static_cast<std::ptrdiff_t>(from),
+                                    direct[ch].begin() + static_cast<std::ptrdiff_t>(from + n));
+        EXPECT_GT(PeakAbs(b), 0.05);
+        EXPECT_LT(MaxAbsDiff(a, b), 1e-12) << "ear " << ch;
+    }
+}
+
 // At every rate the output of a static direction is the true convolution of
 // the input with the response built for it, scaled by 2 and by the rate
 // ratio, less each block's Nyquist component, as the convolver removes it.
