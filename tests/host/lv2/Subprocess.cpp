@@ -17,9 +17,44 @@
 namespace
 {
 
+// The test's environment with each NAME=VALUE of overrides in place of its NAME.
+std::vector<std::string> MergedEnvironment(const std::vector<std::string>& overrides)
+{
+    std::vector<std::string> merged;
+    for (char** e = environ; *e != nullptr; ++e)
+    {
+        const std::string entry(*e);
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        bool replaced = false;
+        for (const std::string& o : overrides)
+            replaced = replaced || o.compare(0, name.size(), name) == 0;
+        if (!replaced)
+            merged.push_back(entry);
+    }
+    merged.insert(merged.end(), overrides.begin(), overrides.end());
+    return merged;
+}
+
+std::vector<char*> PointersTo(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (std::string& s : strings)
+        pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& outPath,
             const std::string& stdinPath)
 {
+    // Everything the child needs is built before the fork: other threads of
+    // the test may hold the allocator's lock at that moment, so the child
+    // must not allocate.
+    std::vector<std::string> argStrings = argv;
+    std::vector<std::string> envStrings = MergedEnvironment(env);
+    const std::vector<char*> args = PointersTo(argStrings);
+    const std::vector<char*> envp = PointersTo(envStrings);
+    const std::string inPath = stdinPath.empty() ? "/dev/null" : stdinPath;
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid != 0)
@@ -29,20 +64,14 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent)
         _exit(127);
-    for (const std::string& e : env)
-        putenv(const_cast<char*>(e.c_str()));
-    const int in = open(stdinPath.empty() ? "/dev/null" : stdinPath.c_str(), O_RDONLY);
+    const int in = open(inPath.c_str(), O_RDONLY);
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0)
         _exit(127);
     dup2(in, 0);
     dup2(out, 1);
     dup2(out, 2);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
+    execvpe(args[0], args.data(), envp.data());
     _exit(127);
 }
 
