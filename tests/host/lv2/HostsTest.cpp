@@ -732,7 +732,21 @@ close_session()
     env.push_back("CIRRANE_URI=" + kMono);
     env.push_back("CIRRANE_SESSION=" + (dir / "session"));
     env.push_back("CIRRANE_EXPORT=" + (dir / "export"));
-    const ProcessResult r = RunProcess({"ardour7-lua", script}, env, 120.0);
+    // Ardour 7's headless sessions sometimes corrupt their own heap while
+    // exporting (glibc aborts with "double free or corruption"); they do so
+    // with Ardour's own a-Delay in place of this plug-in too, about one run
+    // in four on a single core. A session that dies by a signal is run again
+    // from scratch; an ordinary failure is not.
+    ProcessResult r;
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        fs::remove_all(dir / "session");
+        fs::remove_all(dir / "export");
+        fs::create_directories(dir / "export");
+        r = RunProcess({"ardour7-lua", script}, env, 120.0);
+        if (r.exitCode != -1 || r.timedOut)
+            break;
+    }
     ASSERT_EQ(r.exitCode, 0) << r.output;
     size_t exports = 0;
     for (size_t at = r.output.find("cirrane-export true"); at != std::string::npos;
