@@ -248,8 +248,21 @@ public:
             if (!mReady)
                 Release();
         }
+        // The monitor is the first client and stays until the end, so it never
+        // closes while another client opens (see StartClient).
+        if (mReady)
+        {
+            mMonitorLogPath = dir / "jack-events.log";
+            mMonitor = std::make_unique<BackgroundProcess>(std::vector<std::string>{"stdbuf", "-oL", "jack_evmon"},
+                                                           mEnv, mMonitorLogPath);
+            mReady = WaitForMonitor();
+        }
     }
-    ~JackServer() { Release(); }
+    ~JackServer()
+    {
+        mMonitor.reset();
+        Release();
+    }
 
     bool Ready() const { return mReady; }
     const std::vector<std::string>& Env() const { return mEnv; }
@@ -271,6 +284,23 @@ public:
                             const std::string& stdinPath = "") const
     {
         return BackgroundProcess(argv, mEnv, log, stdinPath);
+    }
+    // Starts a client that stays for the session and returns once it has
+    // registered `ports` ports (its open has finished) or has ended. No other
+    // client may open or close meanwhile: a client that closes while another
+    // is still opening stays in the opener's table of wake-ups, and the next
+    // client given the same slot is then never woken by it, so the server
+    // stops running whole cycles (JACK2 1.9.21).
+    void StartClient(std::optional<BackgroundProcess>& process, const std::vector<std::string>& argv,
+                     const std::vector<std::string>& env, const std::string& log, int ports,
+                     const std::string& stdinPath = "")
+    {
+        process.emplace(argv, env, log, stdinPath);
+        mPorts += ports;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (CountEvents(" registered", "Port ") < mPorts && process->Running() &&
+               std::chrono::steady_clock::now() < deadline)
+            Pause(0.02);
     }
 
 private:
@@ -297,10 +327,36 @@ private:
         mLock = -1;
     }
 
+    // Lines of the monitor's log that start with `prefix` and contain `text`.
+    int CountEvents(const std::string& text, const std::string& prefix) const
+    {
+        std::istringstream lines(ReadTextFile(mMonitorLogPath));
+        int n = 0;
+        for (std::string line; std::getline(lines, line);)
+            n += line.rfind(prefix, 0) == 0 && line.find(text) != std::string::npos && line.find("unregistered") == std::string::npos;
+        return n;
+    }
+    // The monitor reports the clients that open after it, not itself; it
+    // prints "Graph reordered" once it is active.
+    bool WaitForMonitor() const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (mMonitor->Running() && std::chrono::steady_clock::now() < deadline)
+        {
+            if (CountEvents("", "Graph reordered") > 0)
+                return true;
+            Pause(0.02);
+        }
+        return false;
+    }
+
     int mLock = -1;
     std::vector<std::string> mEnv;
     std::string mLogPath;
+    std::string mMonitorLogPath;
     std::unique_ptr<BackgroundProcess> mServer;
+    std::unique_ptr<BackgroundProcess> mMonitor;
+    int mPorts = 0;
     bool mReady = false;
 };
 
@@ -371,8 +427,8 @@ public:
     {
         if (!mJack.Ready())
             return false;
-        mJalv.emplace(jalvArgs, mJack.Env(), mDir / "jalv.log", mCommands.Path());
-        mSine.emplace(std::vector<std::string>{"jack_simple_client"}, mJack.Env(), mDir / "sine.log");
+        mJack.StartClient(mSine, {"jack_simple_client"}, mJack.Env(), mDir / "sine.log", 2);
+        mJack.StartClient(mJalv, jalvArgs, mJack.Env(), mDir / "jalv.log", 3, mCommands.Path());
         // JACK connects only ports of activated clients: once this succeeds, jalv runs its cycles.
         for (int attempt = 0; attempt < 100; ++attempt)
         {
@@ -431,8 +487,8 @@ public:
 
 TEST(Lv2Jalv, RunsOnJackFollowsItsTransportAndItsPorts)
 {
-    for (const char* program : {"jackd", "jack_wait", "jack_transport", "jack_connect", "jack_rec",
-                                "jack_simple_client", "jalv"})
+    for (const char* program : {"jackd", "jack_wait", "jack_evmon", "stdbuf", "jack_transport", "jack_connect",
+                                "jack_rec", "jack_simple_client", "jalv"})
         REQUIRE_PROGRAM(program);
     Lv2JalvSession s;
     ASSERT_TRUE(s.mJack.Ready()) << s.mJack.Log();
@@ -561,8 +617,11 @@ bool RunJalvGtkSession()
 
     std::vector<std::string> env = jack.Env();
     env.push_back("DISPLAY=" + x.Name());
-    BackgroundProcess jalv({"jalv.gtk3", "-n", "cirrane", "-c", "azimuth=-90", kMono}, env, dir / "jalv.log");
-    BackgroundProcess sine({"jack_simple_client"}, jack.Env(), dir / "sine.log");
+    std::optional<BackgroundProcess> sineClient, jalvClient;
+    jack.StartClient(sineClient, {"jack_simple_client"}, jack.Env(), dir / "sine.log", 2);
+    jack.StartClient(jalvClient, {"jalv.gtk3", "-n", "cirrane", "-c", "azimuth=-90", kMono}, env, dir / "jalv.log", 3);
+    BackgroundProcess& jalv = *jalvClient;
+    BackgroundProcess& sine = *sineClient;
     bool connected = false;
     for (int attempt = 0; attempt < 100 && !connected; ++attempt)
     {
@@ -580,6 +639,14 @@ bool RunJalvGtkSession()
     EXPECT_NE(d, nullptr);
     if (!(d != nullptr))
         return false;
+    // jalv's windows are reshaped and replaced while it starts: a request on a
+    // window that went away is tried again, not the end of this process (which
+    // Xlib's default handler would make it, leaving its servers behind).
+    struct ErrorHandlerScope
+    {
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        ~ErrorHandlerScope() { XSetErrorHandler(previous); }
+    } ignoreErrors;
     Window editor = 0;
     for (int i = 0; i < 200 && !editor; ++i)
     {
@@ -659,19 +726,12 @@ bool RunJalvGtkSession()
     return false;
 }
 
-// Off by default: in about one run in six JACK's graph wedges during these
-// sessions (the recorder gets no cycles), twice in a row too, and the cause is
-// not found yet. Run it with --gtest_also_run_disabled_tests.
-TEST(Lv2JalvGtk, DISABLED_ShowsTheEditorWhoseAzimuthKnobMovesTheSource)
+TEST(Lv2JalvGtk, ShowsTheEditorWhoseAzimuthKnobMovesTheSource)
 {
-    for (const char* program : {"jackd", "jack_wait", "jack_transport", "jack_connect", "jack_rec",
-                                "jack_simple_client", "jalv.gtk3", "Xvfb"})
+    for (const char* program : {"jackd", "jack_wait", "jack_evmon", "stdbuf", "jack_transport", "jack_connect",
+                                "jack_rec", "jack_simple_client", "jalv.gtk3", "Xvfb"})
         REQUIRE_PROGRAM(program);
-    // A wedged graph gets one more session on a fresh server; a second one fails.
-    bool wedged = RunJalvGtkSession();
-    if (wedged)
-        wedged = RunJalvGtkSession();
-    EXPECT_FALSE(wedged) << "JACK's graph wedged in two sessions in a row";
+    EXPECT_FALSE(RunJalvGtkSession()) << "the recorder got no cycles from JACK";
 }
 
 // ---- Ardour 7 headless --------------------------------------------------------
