@@ -1,4 +1,5 @@
 #include "tests/editor/mac/CocoaHostSession.h"
+#include "tests/support/ChildEnvironment.h"
 
 #include <chrono>
 #include <csignal>
@@ -12,8 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace
 {
 // fork + exec with the given descriptors as 0, 1, 2 (and 3 when wanted);
@@ -22,22 +21,9 @@ namespace
 pid_t Start(const std::vector<std::string>& argv, const std::vector<std::string>& env, int in, int out, int err,
             int fd3 = -1)
 {
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e)
-    {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('=') + 1);
-        bool replaced = false;
-        for (const std::string& extra : env)
-            replaced = replaced || extra.compare(0, name.size(), name) == 0;
-        if (!replaced)
-            environment.push_back(entry);
-    }
-    environment.insert(environment.end(), env.begin(), env.end());
-    std::vector<char*> envp, args;
-    for (std::string& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> environment = MergedEnvironment(env);
+    const std::vector<char*> envp = PointersTo(environment);
+    std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

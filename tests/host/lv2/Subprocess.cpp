@@ -1,4 +1,5 @@
 #include "tests/host/lv2/Subprocess.h"
+#include "tests/support/ChildEnvironment.h"
 
 #include <cerrno>
 #include <chrono>
@@ -17,39 +18,9 @@
 namespace
 {
 
-// The test's environment with each NAME=VALUE of overrides in place of its NAME.
-std::vector<std::string> MergedEnvironment(const std::vector<std::string>& overrides)
-{
-    std::vector<std::string> merged;
-    for (char** e = environ; *e != nullptr; ++e)
-    {
-        const std::string entry(*e);
-        const std::string name = entry.substr(0, entry.find('=') + 1);
-        bool replaced = false;
-        for (const std::string& o : overrides)
-            replaced = replaced || o.compare(0, name.size(), name) == 0;
-        if (!replaced)
-            merged.push_back(entry);
-    }
-    merged.insert(merged.end(), overrides.begin(), overrides.end());
-    return merged;
-}
-
-std::vector<char*> PointersTo(std::vector<std::string>& strings)
-{
-    std::vector<char*> pointers;
-    for (std::string& s : strings)
-        pointers.push_back(s.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& outPath,
             const std::string& stdinPath)
 {
-    // Everything the child needs is built before the fork: other threads of
-    // the test may hold the allocator's lock at that moment, so the child
-    // must not allocate.
     std::vector<std::string> argStrings = argv;
     std::vector<std::string> envStrings = MergedEnvironment(env);
     const std::vector<char*> args = PointersTo(argStrings);
