@@ -16,12 +16,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XInput2.h>
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
-#include <vector>
 
 namespace
 {
@@ -35,40 +32,6 @@ IRECT Clip(const IRECT& r, int w, int h)
 {
     const IRECT c(std::max(r.L, 0), std::max(r.T, 0), std::min(r.R, w), std::min(r.B, h));
     return c.R > c.L && c.B > c.T ? c : IRECT();
-}
-
-// An XInput2 event's modifiers and held buttons as a core event's state mask.
-unsigned CoreState(const XIModifierState& mods, const XIButtonState& buttons)
-{
-    unsigned state = static_cast<unsigned>(mods.effective) & 0xffu;
-    for (int b = 1; b <= 5; ++b)
-        if (b < buttons.mask_len * 8 && XIMaskIsSet(buttons.mask, b))
-            state |= static_cast<unsigned>(Button1Mask) << (b - 1);
-    return state;
-}
-
-// The vertical scroll valuators of every slave pointer.
-std::vector<X11ScrollAxis> QueryScrollAxes(Display* display)
-{
-    std::vector<X11ScrollAxis> axes;
-    int count = 0;
-    XIDeviceInfo* devices = XIQueryDevice(display, XIAllDevices, &count);
-    for (int i = 0; i < count; ++i)
-    {
-        if (devices[i].use != XISlavePointer)
-            continue;
-        for (int c = 0; c < devices[i].num_classes; ++c)
-        {
-            if (devices[i].classes[c]->type != XIScrollClass)
-                continue;
-            const auto* scroll = reinterpret_cast<const XIScrollClassInfo*>(devices[i].classes[c]);
-            if (scroll->scroll_type == XIScrollTypeVertical)
-                axes.push_back({devices[i].deviceid, scroll->number, scroll->increment});
-        }
-    }
-    if (devices)
-        XIFreeDeviceInfo(devices);
-    return axes;
 }
 }  // namespace
 
@@ -126,7 +89,6 @@ void* IGraphicsX11::OpenWindow(void* parent)
         XSetWMProtocols(mDisplay, mWindow, &del, 1);
         mDeleteAtom = del;
     }
-    SelectXInput2();
     XWindowAttributes wa{};
     XGetWindowAttributes(mDisplay, mWindow, &wa);
     mBlitter = std::make_unique<X11Blitter>(mDisplay, mWindow, wa.visual, wa.depth, Width(), Height(), mScale);
@@ -154,8 +116,6 @@ void IGraphicsX11::CloseWindow()
     XCloseDisplay(mDisplay);
     mDisplay = nullptr;
     mWindow = 0;
-    mXiOpcode = -1;
-    mScroll.SetAxes({});
     mPending = IRECT();
 }
 
@@ -190,87 +150,6 @@ bool IGraphicsX11::Idle()
     if (mDisplay)
         XFlush(mDisplay);
     return !mWindowGone;
-}
-
-void IGraphicsX11::SelectXInput2()
-{
-    // XInput 2.1 brings smooth scrolling. Pointer events then come as XInput2
-    // events on our window (the server sends those instead of core ones); key,
-    // focus and expose events stay core.
-    int opcode = 0, firstEvent = 0, firstError = 0;
-    if (!XQueryExtension(mDisplay, "XInputExtension", &opcode, &firstEvent, &firstError))
-        return;
-    int major = 2, minor = 1;
-    if (XIQueryVersion(mDisplay, &major, &minor) != Success || major < 2 || (major == 2 && minor < 1))
-        return;
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof(bits)), bits};
-    for (int type : {XI_ButtonPress, XI_ButtonRelease, XI_Motion, XI_Enter, XI_DeviceChanged})
-        XISetMask(bits, type);
-    {
-        X11ErrorTrap trap(mDisplay);
-        XISelectEvents(mDisplay, mWindow, &mask, 1);
-        if (trap.Failed())
-            return;
-    }
-    // Devices plugged in later: the hierarchy changes are told on the root window.
-    unsigned char rootBits[XIMaskLen(XI_LASTEVENT)] = {};
-    XIEventMask rootMask{XIAllDevices, static_cast<int>(sizeof(rootBits)), rootBits};
-    XISetMask(rootBits, XI_HierarchyChanged);
-    XISelectEvents(mDisplay, DefaultRootWindow(mDisplay), &rootMask, 1);
-    mXiOpcode = opcode;
-    mScroll.SetAxes(QueryScrollAxes(mDisplay));
-}
-
-void IGraphicsX11::HandleXInput2(XEvent& event)
-{
-    XGenericEventCookie& cookie = event.xcookie;
-    if (!XGetEventData(mDisplay, &cookie))
-        return;
-    switch (cookie.evtype)
-    {
-    case XI_ButtonPress:
-    case XI_ButtonRelease:
-    {
-        const auto* e = static_cast<const XIDeviceEvent*>(cookie.data);
-        // A wheel press the server made from a scroll valuator: its motion
-        // event has already turned the control.
-        const bool emulated = (e->flags & XIPointerEmulated) != 0;
-        if (e->event == mWindow && !(emulated && (e->detail == Button4 || e->detail == Button5)))
-            HandleButton(static_cast<int>(std::floor(e->event_x)), static_cast<int>(std::floor(e->event_y)),
-                         static_cast<unsigned>(e->detail), CoreState(e->mods, e->buttons), e->time,
-                         cookie.evtype == XI_ButtonPress);
-        break;
-    }
-    case XI_Motion:
-    {
-        const auto* e = static_cast<const XIDeviceEvent*>(cookie.data);
-        if (e->event != mWindow)
-            break;
-        const int wx = static_cast<int>(std::floor(e->event_x)), wy = static_cast<int>(std::floor(e->event_y));
-        const unsigned state = CoreState(e->mods, e->buttons);
-        double lines = 0.0;
-        const double* value = e->valuators.values;
-        for (int v = 0; v < e->valuators.mask_len * 8; ++v)
-            if (XIMaskIsSet(e->valuators.mask, v))
-                lines += mScroll.Delta(e->sourceid, v, *value++);
-        if (lines != 0.0)
-        {
-            FinishTextEntry(false);
-            OnMouseWheel(wx / mScale, wy / mScale, X11MouseKeys(state, 0), lines);
-        }
-        HandleMotion(wx, wy, state);
-        break;
-    }
-    case XI_Enter: mScroll.Reset(); break;
-    case XI_DeviceChanged:
-        if (static_cast<const XIDeviceChangedEvent*>(cookie.data)->reason == XIDeviceChange)
-            mScroll.SetAxes(QueryScrollAxes(mDisplay));
-        break;
-    case XI_HierarchyChanged: mScroll.SetAxes(QueryScrollAxes(mDisplay)); break;
-    default: break;
-    }
-    XFreeEventData(mDisplay, &cookie);
 }
 
 void IGraphicsX11::QueuePaint(const IRECT& area)
@@ -319,22 +198,19 @@ void IGraphicsX11::HandleEvent(XEvent& event)
                          (e.y + e.height + mScale - 1) / mScale));
         break;
     }
-    case ButtonPress:
-    case ButtonRelease:
-    {
-        const XButtonEvent& e = event.xbutton;
-        HandleButton(e.x, e.y, e.button, e.state, e.time, event.type == ButtonPress);
-        break;
-    }
+    case ButtonPress: HandleButton(event, true); break;
+    case ButtonRelease: HandleButton(event, false); break;
     case MotionNotify:
+    {
         // Only the latest position of a run of motion counts.
         while (XCheckTypedWindowEvent(mDisplay, mWindow, MotionNotify, &event)) {}
-        HandleMotion(event.xmotion.x, event.xmotion.y, event.xmotion.state);
+        const XMotionEvent& e = event.xmotion;
+        mPrevX = e.x / mScale;
+        mPrevY = e.y / mScale;
+        if (!mField.IsOpen() && (e.state & (Button1Mask | Button3Mask)))
+            OnMouseDrag(mPrevX, mPrevY, X11MouseKeys(e.state, 0));
         break;
-    case GenericEvent:
-        if (event.xcookie.extension == mXiOpcode)
-            HandleXInput2(event);
-        break;
+    }
     case KeyPress:
     case KeyRelease: HandleKey(event); break;
     case FocusOut:
@@ -357,31 +233,24 @@ void IGraphicsX11::HandleEvent(XEvent& event)
     }
 }
 
-void IGraphicsX11::HandleMotion(int wx, int wy, unsigned state)
+void IGraphicsX11::HandleButton(XEvent& event, bool press)
 {
-    mPrevX = wx / mScale;
-    mPrevY = wy / mScale;
-    if (!mField.IsOpen() && (state & (Button1Mask | Button3Mask)))
-        OnMouseDrag(mPrevX, mPrevY, X11MouseKeys(state, 0));
-}
-
-void IGraphicsX11::HandleButton(int wx, int wy, unsigned button, unsigned state, unsigned long timeMs, bool press)
-{
-    const int x = wx / mScale, y = wy / mScale;
+    const XButtonEvent& e = event.xbutton;
+    const int x = e.x / mScale, y = e.y / mScale;
     mPrevX = x;
     mPrevY = y;
-    if (button == Button4 || button == Button5)
+    if (e.button == Button4 || e.button == Button5)
     {
         if (!press)
             return;
         // The wheel discards an open field, then turns the control under the pointer.
         FinishTextEntry(false);
-        OnMouseWheel(x, y, X11MouseKeys(state, 0), X11WheelLines(button));
+        OnMouseWheel(x, y, X11MouseKeys(e.state, 0), X11WheelLines(e.button));
         return;
     }
-    if (button != Button1 && button != Button3)
+    if (e.button != Button1 && e.button != Button3)
         return;
-    const IMouseKeys keys = X11MouseKeys(state, button);
+    const IMouseKeys keys = X11MouseKeys(e.state, e.button);
     if (!press)
     {
         OnMouseUp(x, y, keys);
@@ -394,8 +263,8 @@ void IGraphicsX11::HandleButton(int wx, int wy, unsigned button, unsigned state,
             return;
         FinishTextEntry(true);  // the field loses focus to the view
     }
-    const int count = mClicks.Press(timeMs, x, y, button);
-    if (button == Button1 && count >= 2)
+    const int count = mClicks.Press(e.time, x, y, e.button);
+    if (e.button == Button1 && count >= 2)
         OnMouseDblClick(x, y, keys);
     else
         OnMouseDown(x, y, keys);

@@ -4,7 +4,6 @@
 #include "editor/ShippedFiles.h"
 #include "editor/x11/X11Pointer.h"
 #include "editor/x11/X11RedrawPacer.h"
-#include "editor/x11/X11SmoothScroll.h"
 #include "editor/x11/X11TextField.h"
 
 #include <memory>
@@ -60,11 +59,7 @@ public:
 private:
     void HandleEvent(_XEvent& event);
     void HandleKey(_XEvent& event);
-    // Window coordinates (before halving on high density), a core state mask.
-    void HandleButton(int wx, int wy, unsigned button, unsigned state, unsigned long timeMs, bool press);
-    void HandleMotion(int wx, int wy, unsigned state);
-    void SelectXInput2();
-    void HandleXInput2(_XEvent& event);
+    void HandleButton(_XEvent& event, bool press);
     void QueuePaint(const IRECT& area);
     void PaintPending();
     void FinishTextEntry(bool apply);
@@ -82,8 +77,6 @@ private:
     std::unique_ptr<KitMemBitmap> mComposed;  // back buffer with the value field on top
     X11RedrawPacer mPacer;
     X11ClickCounter mClicks;
-    int mXiOpcode = -1;      // XInput2's major opcode while its pointer events are selected
-    X11SmoothScroll mScroll;
     IRECT mPending;        // exposed or polled area waiting to be painted
     int mPrevX = 0, mPrevY = 0;  // last pointer position, editor coordinates
 
