@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <poll.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -236,9 +237,18 @@ public:
     IPopupMenu* Run(const std::function<void()>& tick)
     {
         Window grab = mLevels.front()->window;
-        XGrabPointer(mDisplay, grab, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                     GrabModeAsync, None, None, CurrentTime);
-        XGrabKeyboard(mDisplay, grab, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+        // A grab fails while another client still holds one (a menu that has
+        // just closed, a drag in the host): try again for up to two seconds,
+        // or the menu would wait for keys and clicks that go elsewhere.
+        bool pointer = false, keyboard = false;
+        for (int attempt = 0; attempt < 200 && !(pointer && keyboard); ++attempt)
+        {
+            if (attempt > 0)
+                usleep(10000);
+            pointer = pointer || XGrabPointer(mDisplay, grab, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                              GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+            keyboard = keyboard || XGrabKeyboard(mDisplay, grab, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+        }
         XFlush(mDisplay);
         bool pressed = false, done = false;
         while (!done)

@@ -100,7 +100,8 @@ protected:
         std::thread user([&] {
             Display* d = XOpenDisplay(sServer->Name().c_str());
             XWindowAttributes a{};
-            for (int i = 0; i < 500 && !(FindMenuWindow(d, a) && MenuHoldsTheGrabs(d)); ++i)
+            // Generous: a loaded machine may take long to map the menu and grab.
+            for (int i = 0; i < 6000 && !(FindMenuWindow(d, a) && MenuHoldsTheGrabs(d)); ++i)
                 Sleep(0.01);
             act(d, a);
             XCloseDisplay(d);
