@@ -43,3 +43,10 @@ bool SnapshotEditorPng(IGraphics& graphics, const std::string& path)
     graphics.Redraw(IRECT(0, 0, graphics.Width(), graphics.Height()));
     return WriteBackBufferPng(graphics, path);
 }
+
+bool SnapshotEditorPngBytes(IGraphics& graphics, std::vector<uint8_t>& png)
+{
+    graphics.Redraw(IRECT(0, 0, graphics.Width(), graphics.Height()));
+    const KitSysBitmap* back = graphics.BackBuffer();
+    return back && KitEncodePng(*back, png);
+}

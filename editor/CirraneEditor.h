@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class IEditorView;
 class IEffectBase;
@@ -26,3 +28,7 @@ bool WriteBackBufferPng(const IGraphics& graphics, const std::string& path);
 // A picture of the editor as it stands: redraws every control into the back
 // buffer, then writes it as above. For `cirrane snapshot`; editor thread.
 bool SnapshotEditorPng(IGraphics& graphics, const std::string& path);
+
+// The same picture as SnapshotEditorPng, as PNG bytes for the caller to write.
+// False when there is no back buffer or encoding fails. Editor thread.
+bool SnapshotEditorPngBytes(IGraphics& graphics, std::vector<uint8_t>& png);

@@ -48,11 +48,14 @@ std::unique_ptr<KitMemBitmap> KitLoadPng(const std::string& path)
     return bitmap;
 }
 
-bool KitWritePng(const KitBitmap& bitmap, const std::string& path)
+namespace
+{
+// 8-bit straight RGBA rows, as libpng's simplified API takes them.
+void FillImage(const KitBitmap& bitmap, png_image& image, std::vector<uint8_t>& rgba)
 {
     const int w = bitmap.Width();
     const int h = bitmap.Height();
-    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+    rgba.assign(static_cast<size_t>(w) * h * 4, 0);
     const uint32_t* pixels = bitmap.Pixels();
     for (int y = 0; y < h; ++y)
     {
@@ -71,11 +74,40 @@ bool KitWritePng(const KitBitmap& bitmap, const std::string& path)
         }
     }
 
-    png_image image{};
+    image = png_image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(w);
     image.height = static_cast<png_uint_32>(h);
     image.format = PNG_FORMAT_RGBA;
+}
+}
+
+bool KitEncodePng(const KitBitmap& bitmap, std::vector<uint8_t>& png)
+{
+    png_image image{};
+    std::vector<uint8_t> rgba;
+    FillImage(bitmap, image, rgba);
+    png.clear();
+    png_alloc_size_t size = 0;
+    const png_int_32 stride = bitmap.Width() * 4;
+    if (!png_image_write_get_memory_size(image, size, 0, rgba.data(), stride, nullptr))
+        return false;
+    png.resize(size);
+    if (!png_image_write_to_memory(&image, png.data(), &size, 0, rgba.data(), stride, nullptr))
+    {
+        png.clear();
+        return false;
+    }
+    png.resize(size);
+    return true;
+}
+
+bool KitWritePng(const KitBitmap& bitmap, const std::string& path)
+{
+    png_image image{};
+    std::vector<uint8_t> rgba;
+    FillImage(bitmap, image, rgba);
+    const int w = bitmap.Width();
     const std::string temp = path + ".tmp";
     if (!png_image_write_to_file(&image, temp.c_str(), 0, rgba.data(), w * 4, nullptr))
     {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class KitBitmap;
 class KitMemBitmap;
@@ -12,3 +14,7 @@ std::unique_ptr<KitMemBitmap> KitLoadPng(const std::string& path);
 // Writes the bitmap as an 8-bit RGBA PNG through a temporary file renamed into
 // place, so a failed write never leaves a partial file. False on failure.
 bool KitWritePng(const KitBitmap& bitmap, const std::string& path);
+
+// The same PNG as KitWritePng writes, as bytes, for a caller that writes the
+// file its own way. False (png left empty) on failure.
+bool KitEncodePng(const KitBitmap& bitmap, std::vector<uint8_t>& png);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/buffers/BufferHelpers.h"
@@ -63,6 +65,11 @@ public:
     int MeasuredDirections() const;
     int MeasuredDirections(int elevationIndex) const;
 
+    // Why the loader refused the data folder, naming the file; empty when it
+    // did not. A refused set holds no responses.
+    void MarkDamaged(std::string why) { mDamage = std::move(why); }
+    const std::string& Damage() const { return mDamage; }
+
 private:
     using Response = std::vector<double>;
 
@@ -75,4 +82,5 @@ private:
     double mDataSampleRate;
     int mLongest = 0;
     std::vector<bool> mMeasured;  // [elevation index][azimuth 0..180]
+    std::string mDamage;
 };

@@ -50,6 +50,8 @@ std::string HrtfSetProblem(const std::string& folder, const HRTF& set)
 {
     if (folder.empty())
         return "no HRTF data folder was found (a folder holding dummy.txt)";
+    if (!set.Damage().empty())
+        return "the HRTF set in '" + folder + "' is damaged: " + set.Damage();
     const std::string missing = DescribeMissingHrtfCoverage(set);
     return missing.empty() ? std::string() : "the HRTF set in '" + folder + "' is incomplete: " + missing;
 }

@@ -23,6 +23,6 @@ std::vector<std::string> MissingHrtfCoverage(const MeasuredDirection& measured);
 // pieces named ("and N more"); empty when complete.
 std::string DescribeMissingHrtfCoverage(const HRTF& set, size_t listed = 3);
 // Why the set loaded from folder cannot be used, in one line naming the
-// folder and what is missing; empty when it is complete. An empty folder is
-// the locator having found no marker file.
+// folder and the damaged file or what is missing; empty when it is complete.
+// An empty folder is the locator having found no marker file.
 std::string HrtfSetProblem(const std::string& folder, const HRTF& set);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
+#include "engine/hrtf/HrtfManifest.h"
 #include "engine/hrtf/RegularFile.h"
 
 namespace
@@ -80,6 +82,12 @@ std::unique_ptr<HRTF> LoadHrtfSet(const char* folder)
     // A folder too long for the longest name is refused whole, before any file is opened.
     if (!folder || !*folder || !ComposeHrtfDataPath(path, folder, kLongestNameElevation, 0))
         return set;
+    // Damaged files are refused before any is stored, so nothing of them can play.
+    if (std::string damage = CheckHrtfDataFiles(folder); !damage.empty())
+    {
+        set->MarkDamaged(std::move(damage));
+        return set;
+    }
 
     HrtfFilePair pair;
     for (int i = 0; i < kHrtfElevations; ++i)

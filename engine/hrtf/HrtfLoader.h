@@ -37,7 +37,9 @@ bool ReadHrtfFile(const char* path, HrtfFilePair& pair);
 
 // Creates the set (44100 Hz) and fills it from the data files in folder; never
 // null. A missing file repeats the most recently read one; a missing, empty or
-// too long folder name leaves every slot empty. A file counts as measured
+// too long folder name leaves every slot empty. Data files that
+// CheckHrtfDataFiles finds damaged (HrtfManifest.h) refuse the folder: the set
+// then holds nothing and HRTF::Damage() says why. A file counts as measured
 // only when both its ears carry a response; whether the set is complete
 // enough to use is DescribeMissingHrtfCoverage's to say. Constructing thread only.
 std::unique_ptr<HRTF> LoadHrtfSet(const char* folder);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/hrtf/HrtfManifest.h"
 #include "tests/engine/hrtf/HrtfFixture.h"
 
 namespace fs = std::filesystem;
@@ -57,7 +58,8 @@ TEST(CirraneTool, ImportsTheDebianSet)
     size_t files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(out))
         ++files;
-    EXPECT_EQ(files, 369u);
+    EXPECT_EQ(files, 370u);  // the data files, the marker and the manifest
+    EXPECT_EQ(CheckHrtfDataFiles(out.string()), "");
 
     // Into a folder with other content: stale data files go, the rest stays.
     const fs::path shared = fs::path(root.Path()) / "shared";

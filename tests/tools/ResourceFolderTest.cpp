@@ -1,11 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "engine/hrtf/HrtfManifest.h"
 #include "tests/engine/hrtf/HrtfFixture.h"
 #include "tools/cirrane/ResourceFolder.h"
 
 namespace fs = std::filesystem;
+
+namespace
+{
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+}
 
 TEST(ResourceFolder, BuildTreeInstalledLayoutAndBesideTheExecutable)
 {
@@ -37,10 +49,14 @@ TEST(ResourceFolder, BuildTreeInstalledLayoutAndBesideTheExecutable)
     EXPECT_EQ(FindResourceFolder((base / "links/cirrane").c_str()), (base / "prefix/share/cirrane").string());
 }
 
-TEST(ResourceFolder, TheBuiltToolFindsTheShippedData)
+// Beside the built tool is the build's copy of resources/, with the manifest
+// the build wrote for it.
+TEST(ResourceFolder, TheBuiltToolFindsTheShippedDataWithItsManifest)
 {
     const std::string found = FindResourceFolderFrom(CIRRANE_TOOL);
     ASSERT_FALSE(found.empty());
-    EXPECT_EQ(fs::canonical(found), fs::canonical(CIRRANE_RESOURCE_DIR));
-    EXPECT_TRUE(fs::exists(fs::path(found) / "H0e000a.dat"));
+    EXPECT_EQ(fs::canonical(found), fs::canonical(fs::path(CIRRANE_TOOL).parent_path() / "resources"));
+    EXPECT_EQ(Slurp(fs::path(found) / "H0e000a.dat"), Slurp(fs::path(CIRRANE_RESOURCE_DIR) / "H0e000a.dat"));
+    EXPECT_TRUE(fs::is_regular_file(fs::path(found) / kHrtfManifestName));
+    EXPECT_EQ(CheckHrtfDataFiles(found), "");
 }

@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tools/cirrane/AtomicFile.h"
-
 struct SndFileHandle
 {
     explicit SndFileHandle(SNDFILE* f) : file(f) {}
-    ~SndFileHandle() { sf_close(file); }
+    ~SndFileHandle()
+    {
+        if (file)
+            sf_close(file);
+    }
     SNDFILE* file;
 };
 
@@ -77,29 +79,40 @@ AudioFileWriter::~AudioFileWriter() { Discard(); }
 
 void AudioFileWriter::Discard()
 {
-    if (mFile)
-    {
-        mFile.reset();
-        std::remove(mTempPath.c_str());
-    }
+    mFile.reset();
+    mOutput.Discard();
+}
+
+bool AudioFileWriter::Prepare(const std::string& label, const std::string& path, const OutputRules& rules,
+                              std::string& error)
+{
+    Discard();
+    return mOutput.Check(label, path, rules, error);
 }
 
 bool AudioFileWriter::Open(const std::string& path, int channels, int sampleRate, SampleFormat format,
                            std::string& error)
 {
-    Discard();
+    return Prepare("", path, OutputRules{}, error) && Open(channels, sampleRate, format, error);
+}
+
+bool AudioFileWriter::Open(int channels, int sampleRate, SampleFormat format, std::string& error)
+{
+    mFile.reset();
+    if (!mOutput.Create(error))
+        return false;
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = channels;
     info.format = SF_FORMAT_WAV | (format == SampleFormat::kFloat32 ? SF_FORMAT_FLOAT
                                    : format == SampleFormat::kPcm16 ? SF_FORMAT_PCM_16
                                                                     : SF_FORMAT_PCM_24);
-    mPath = path;
-    mTempPath = TemporaryNameBeside(path);
-    SNDFILE* raw = sf_open(mTempPath.c_str(), SFM_WRITE, &info);
+    // The descriptor stays the OutputFile's: libsndfile does not close it.
+    SNDFILE* raw = sf_open_fd(mOutput.Descriptor(), SFM_WRITE, &info, SF_FALSE);
     if (!raw)
     {
-        error = "cannot write '" + path + "': " + sf_strerror(nullptr);
+        error = "cannot write '" + mOutput.Path() + "': " + sf_strerror(nullptr);
+        mOutput.Discard();
         return false;
     }
     mFile = std::make_unique<SndFileHandle>(raw);
@@ -144,7 +157,7 @@ bool AudioFileWriter::Write(const double* const* in, int64_t frames, std::string
         }
         if (written != n)
         {
-            error = "error writing '" + mPath + "': " + sf_strerror(mFile->file);
+            error = "error writing '" + mOutput.Path() + "': " + sf_strerror(mFile->file);
             return false;
         }
     }
@@ -155,18 +168,23 @@ bool AudioFileWriter::Commit(std::string& error)
 {
     if (!mFile)
     {
-        error = "nothing to write to '" + mPath + "'";
+        error = "nothing to write to '" + mOutput.Path() + "'";
         return false;
     }
-    const bool ok = sf_error(mFile->file) == SF_ERR_NO_ERROR;
-    mFile.reset();  // closing writes the header
-    if (!ok || std::rename(mTempPath.c_str(), mPath.c_str()) != 0)
+    std::string problem = sf_error(mFile->file) == SF_ERR_NO_ERROR ? "" : sf_strerror(mFile->file);
+    // Closing writes the header.
+    const int closed = sf_close(mFile->file);
+    mFile->file = nullptr;
+    mFile.reset();
+    if (problem.empty() && closed != 0)
+        problem = sf_error_number(closed);
+    if (!problem.empty())
     {
-        std::remove(mTempPath.c_str());
-        error = "cannot write '" + mPath + "'";
+        error = "error writing '" + mOutput.Path() + "': " + problem;
+        mOutput.Discard();
         return false;
     }
-    return true;
+    return mOutput.Commit(error);
 }
 
 bool ReadAudioFile(const std::string& path, AudioData& audio, std::string& error)

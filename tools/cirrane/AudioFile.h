@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/cirrane/AtomicFile.h"
+
 // Planar audio in double precision, as read from or written to a file.
 struct AudioData
 {
@@ -41,14 +43,21 @@ private:
     std::vector<double> mInterleaved;
 };
 
-// Writes a WAV file under a temporary name beside its path; Commit renames it
-// onto the path, so the path never holds a partial file. 16-bit output gets
-// TPDF dither (deterministic); 24-bit output is rounded without dither.
+// Writes a WAV file through an OutputFile: a temporary file in the path's
+// folder that Commit puts in place, so the path never holds a partial file.
+// 16-bit output gets TPDF dither (deterministic); 24-bit output is rounded
+// without dither.
 class AudioFileWriter
 {
 public:
     AudioFileWriter();
-    ~AudioFileWriter();  // removes the temporary file unless committed
+    ~AudioFileWriter();  // discards the temporary file unless committed
+    // Checks the path before anything is written, as OutputFile::Check does.
+    bool Prepare(const std::string& label, const std::string& path, const OutputRules& rules, std::string& error);
+    OutputFile& Output() { return mOutput; }
+    // After Prepare: creates the temporary file and starts the WAV in it.
+    bool Open(int channels, int sampleRate, SampleFormat format, std::string& error);
+    // Prepare under the default rules, then Open.
     bool Open(const std::string& path, int channels, int sampleRate, SampleFormat format, std::string& error);
     bool Write(const double* const* in, int64_t frames, std::string& error);
     bool Commit(std::string& error);
@@ -56,8 +65,8 @@ public:
 private:
     void Discard();
 
+    OutputFile mOutput;
     std::unique_ptr<SndFileHandle> mFile;
-    std::string mPath, mTempPath;
     int mChannels = 0;
     SampleFormat mFormat = SampleFormat::kFloat32;
     std::vector<double> mFloats;

@@ -46,6 +46,10 @@ bool ParseNumber(std::string_view text, T& out)
 bool AutomationParser::Line(std::string_view raw, std::string& error)
 {
     ++mLineNo;
+    // Editors on some systems start UTF-8 text with a byte order mark.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (mLineNo == 1 && raw.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        raw.remove_prefix(kByteOrderMark.size());
     const std::string where = "automation line " + std::to_string(mLineNo) + ": ";
     if (raw.size() > kMaxAutomationLineBytes)
     {

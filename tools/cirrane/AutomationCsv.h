@@ -20,9 +20,9 @@ struct AutomationEvent
 inline constexpr size_t kMaxAutomationLineBytes = 256;
 
 // Parses an automation file one line at a time: header "frame,parameter,value",
-// one event a line, '#' starts a comment line, frames never decrease. Each
-// error is a one-line message naming the line and quoting at most a short
-// prefix of what is wrong.
+// one event a line, '#' starts a comment line, frames never decrease; a UTF-8
+// byte order mark before the first line is skipped. Each error is a one-line
+// message naming the line and quoting at most a short prefix of what is wrong.
 class AutomationParser
 {
 public:

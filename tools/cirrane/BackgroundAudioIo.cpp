@@ -73,17 +73,25 @@ PrefetchingReader::~PrefetchingReader()
 
 void PrefetchingReader::Run()
 {
-    for (;;)
+    try
     {
-        AudioChunk chunk = TakeChunk(mSpare, mReader.Channels(), mChunkFrames);
-        std::vector<double*> out;
-        for (auto& c : chunk.channels)
-            out.push_back(c.data());
-        chunk.frames = mReader.Read(out.data(), mChunkFrames);
-        if (chunk.frames < 0)
-            mFailed = true;
-        if (chunk.frames <= 0 || !mQueue.Push(std::move(chunk)))
-            break;
+        for (;;)
+        {
+            AudioChunk chunk = TakeChunk(mSpare, mReader.Channels(), mChunkFrames);
+            std::vector<double*> out;
+            for (auto& c : chunk.channels)
+                out.push_back(c.data());
+            chunk.frames = mReader.Read(out.data(), mChunkFrames);
+            if (chunk.frames < 0)
+                mFailed = true;
+            if (chunk.frames <= 0 || !mQueue.Push(std::move(chunk)))
+                break;
+        }
+    }
+    catch (...)
+    {
+        mException = std::current_exception();
+        mFailed = true;
     }
     mQueue.Close();
 }
@@ -101,7 +109,9 @@ int64_t PrefetchingReader::Read(double* const* out, int64_t frames)
             if (!mQueue.Pop(mCurrent))
             {
                 mCurrent.frames = 0;
-                // The queue is closed only after mFailed is set, under its mutex.
+                // The queue is closed only after mFailed and mException are set, under its mutex.
+                if (mException)
+                    std::rethrow_exception(mException);
                 return mFailed ? -1 : done;
             }
         }
@@ -136,11 +146,19 @@ void BackgroundWriter::Run()
     while (mQueue.Pop(chunk))
     {
         if (mFailed)
-            continue;
-        std::vector<const double*> in;
-        for (const auto& c : chunk.channels)
-            in.push_back(c.data());
-        mFailed = !mWriter.Write(in.data(), chunk.frames, mError);
+            continue;  // the rest is dropped, so that Write never waits
+        try
+        {
+            std::vector<const double*> in;
+            for (const auto& c : chunk.channels)
+                in.push_back(c.data());
+            mFailed = !mWriter.Write(in.data(), chunk.frames, mError);
+        }
+        catch (...)
+        {
+            mException = std::current_exception();
+            mFailed = true;
+        }
         mSpare.Push(std::move(chunk));
     }
 }
@@ -171,6 +189,8 @@ bool BackgroundWriter::Finish(std::string& error)
         mQueue.Push(std::move(mCurrent));
     mQueue.Close();
     mThread.join();
+    if (mException)
+        std::rethrow_exception(mException);
     if (mFailed)
         error = mError;
     return !mFailed;

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,6 +45,7 @@ private:
 };
 
 // Reads a file ahead on its own thread, so decoding overlaps the rendering.
+// An exception on that thread (out of memory) is thrown again by Read.
 class PrefetchingReader
 {
 public:
@@ -62,10 +64,12 @@ private:
     AudioChunk mCurrent;
     int64_t mOffset = 0;
     bool mFailed = false;  // written by the file thread before it closes the queue
+    std::exception_ptr mException;  // likewise
     std::thread mThread;
 };
 
-// Writes a file on its own thread, so encoding overlaps the rendering.
+// Writes a file on its own thread, so encoding overlaps the rendering. An
+// exception on that thread (out of memory) is thrown again by Finish.
 class BackgroundWriter
 {
 public:
@@ -86,6 +90,7 @@ private:
     ChunkQueue mSpare;  // chunks written out, handed back for reuse
     AudioChunk mCurrent;
     bool mFailed = false;  // file thread only until joined
+    std::exception_ptr mException;  // likewise
     std::string mError;
     std::thread mThread;
 };

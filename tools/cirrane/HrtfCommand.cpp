@@ -13,6 +13,7 @@
 #include "tools/cirrane/HrtfSelection.h"
 #include "tools/cirrane/InterruptCleanup.h"
 #include "tools/cirrane/ParameterOptions.h"
+#include "tools/cirrane/TerminalText.h"
 
 namespace
 {
@@ -76,17 +77,13 @@ void RegisterHrtfCommand(CLI::App& app, CommandContext& context)
     import->add_option("FILE", options->sofa, "SOFA file to read")->required();
     import->add_option("OUTDIR", options->outFolder, "Data folder to create or update")->required();
     import->callback([options, &context] {
+        // Taken from the start, so that an interrupt during the read is acted on at a safe point.
+        TakeInterrupts();
         ImportSummary summary;
         std::string error;
-        // Registered before it exists: an interrupt at any point leaves nothing.
-        const std::string stagingPath = StagingFolderBeside(options->outFolder);
-        RemoveOnInterrupt(stagingPath);
-        DataFolderStaging staging;
-        const bool ok = staging.Create(options->outFolder, error) && ImportSofaFile(options->sofa, staging, summary, error);
-        KeepOnInterrupt(stagingPath);
-        if (!ok)
+        if (!ImportSofaFile(options->sofa, options->outFolder, summary, error))
         {
-            std::fprintf(stderr, "cirrane: %s\n", error.c_str());
+            PrintCommandError("hrtf import", error);
             context.exitCode = kBadInputExitCode;
             return;
         }
@@ -104,7 +101,7 @@ void RegisterHrtfCommand(CLI::App& app, CommandContext& context)
         std::string error;
         if (!Plot(*plot, context.argv0, error))
         {
-            std::fprintf(stderr, "cirrane hrtf plot: %s\n", error.c_str());
+            PrintCommandError("hrtf plot", error);
             context.exitCode = kBadInputExitCode;
         }
     });

@@ -13,11 +13,9 @@ struct ImportSummary
 };
 
 // `cirrane hrtf import`: reads a SOFA file, converts it and writes the data
-// folder. False with a one-line reason, and nothing written into outFolder,
-// for bad input.
+// folder as DataFolderStaging does. False with a one-line reason, and
+// outFolder untouched, for bad input. Main thread (it stops at safe points
+// when interrupted).
 bool ImportSofaFile(const std::string& sofaPath, const std::string& outFolder, ImportSummary& summary, std::string& error);
-// The same into a staging folder the caller has created first (so that it can
-// have it removed when the command is interrupted while reading).
-bool ImportSofaFile(const std::string& sofaPath, DataFolderStaging& staging, ImportSummary& summary, std::string& error);
 // What the command prints on success, one fact a line.
 std::string DescribeImport(const ImportSummary& summary, const std::string& outFolder);

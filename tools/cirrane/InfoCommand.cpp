@@ -9,6 +9,7 @@
 #include "engine/plugin/Cirrane.h"
 #include "engine/plugin/CreateCirrane.h"
 #include "tools/cirrane/ResourceFolder.h"
+#include "tools/cirrane/TerminalText.h"
 
 namespace
 {
@@ -44,7 +45,7 @@ void PrintInfo(const std::string& hrtfFolder, const std::string& argv0)
         return;
     }
     std::printf("HRTF set: %s, %d measured directions (azimuths 0 to 180, mirrored for the left half)\n",
-                cirrane.ResourceFolder().c_str(), set.MeasuredDirections());
+                PrintableText(cirrane.ResourceFolder()).c_str(), set.MeasuredDirections());
     // The data counts elevations with 90 overhead; the Elevation parameter is its negative.
     std::printf("  by data elevation (90 overhead, -40 below; the Elevation parameter is the negative):\n");
     for (int e = 0; e < kHrtfElevations; ++e)
@@ -52,8 +53,11 @@ void PrintInfo(const std::string& hrtfFolder, const std::string& argv0)
         const int elevation = HrtfElevationOfIndex(e), n = set.MeasuredDirections(e);
         std::printf("  elevation %3d (Elevation %3d): %3d direction%s\n", elevation, -elevation, n, n == 1 ? "" : "s");
     }
+    // A folder with a damaged data file is refused whole (it holds no direction);
+    // otherwise the coverage says what is missing.
     if (!cirrane.HrtfProblem().empty())
-        std::printf("HRTF set: incomplete, not usable: %s\n", DescribeMissingHrtfCoverage(set).c_str());
+        std::printf("HRTF set: incomplete, not usable: %s\n",
+                    PrintableText(set.Damage().empty() ? DescribeMissingHrtfCoverage(set) : set.Damage()).c_str());
     else
         std::printf("HRTF set: complete\n");
 }

@@ -93,10 +93,20 @@ bool OfflineRenderer::Render(int64_t expectedFrames, const BlockReader& read, co
     // for, whatever its header claimed; until then its length is unknown.
     constexpr int64_t kUnknown = std::numeric_limits<int64_t>::max();
     int64_t inputFrames = kUnknown;
-    int64_t total = std::max<int64_t>(expectedFrames, 0) + mLatency;  // progress only
+    // Progress only. A header that claims no length (libsndfile's largest
+    // count, as for a FLAC stream without a sample count or a cut Ogg file)
+    // or one too large to add the latency to leaves the total unknown.
+    const bool claimUsable = expectedFrames >= 0 && expectedFrames <= kUnknown - 1 - mLatency;
+    int64_t total = claimUsable ? expectedFrames + mLatency : kUnknownProgressTotal;
 
     PlayingTransport transport;
     mDriver.SetTransport(&transport);
+    // Also when read or write throws (out of memory on a file thread).
+    struct TransportReset
+    {
+        IEffectDriver& driver;
+        ~TransportReset() { driver.SetTransport(nullptr); }
+    } transportReset{mDriver};
 
     std::vector<std::vector<double>> inBlock(static_cast<size_t>(mInputChannels), std::vector<double>(n, 0.0));
     std::vector<std::vector<double>> outBlock(kOutputs, std::vector<double>(n, 0.0));
@@ -142,10 +152,9 @@ bool OfflineRenderer::Render(int64_t expectedFrames, const BlockReader& read, co
             ok = write(outFrom, count);
             written += count;
         }
-        if (progress && s + n < total)
+        if (progress && (total == kUnknownProgressTotal || s + n < total))
             progress(s + n, total);
     }
-    mDriver.SetTransport(nullptr);
     if (progress && ok)
         progress(total, total);
     return ok;

@@ -26,8 +26,10 @@ struct RenderSettings
     bool haveState = false;
 };
 
-// Progress callback: frames done, frames in all.
+// Progress callback: frames done, frames in all, or kUnknownProgressTotal
+// while the input's length is not known (it is once the input has ended).
 using RenderProgress = std::function<void(int64_t, int64_t)>;
+inline constexpr int64_t kUnknownProgressTotal = -1;
 // Fills channels[c][0..frames) with the next input frames; returns how many it
 // read (fewer at the end of the input, -1 on error).
 using BlockReader = std::function<int64_t(double* const* channels, int64_t frames)>;
@@ -47,8 +49,9 @@ public:
     void Prepare(const RenderSettings& settings, int inputChannels, int sampleRate);
     // Streams the input through the plug-in in blocks until read returns
     // fewer frames than asked for (the end), and writes exactly as many output
-    // frames as it read. expectedFrames (a file header's claim) only scales
-    // the progress. False when reading or writing failed.
+    // frames as it read. expectedFrames (a file header's claim; negative or
+    // the largest int64_t when there is none) only scales the progress. False
+    // when reading or writing failed.
     bool Render(int64_t expectedFrames, const BlockReader& read, const BlockWriter& write,
                 const RenderProgress& progress = {});
 

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <sstream>
 
@@ -20,8 +19,7 @@
 #include "tools/cirrane/InterruptCleanup.h"
 #include "tools/cirrane/OfflineRenderer.h"
 #include "tools/cirrane/ParameterOptions.h"
-
-namespace fs = std::filesystem;
+#include "tools/cirrane/TerminalText.h"
 
 namespace
 {
@@ -32,7 +30,7 @@ struct RenderOptions
     std::optional<double> orbit;
     int block = 512;
     std::string automation, hrtf, state, saveState;
-    bool bypass = false, raw = false, quiet = false;
+    bool bypass = false, raw = false, quiet = false, force = false;
     std::string format = "f32";
 };
 
@@ -41,15 +39,6 @@ struct BadInput
 {
     std::string message;
 };
-
-bool SamePath(const std::string& a, const std::string& b)
-{
-    std::error_code ec;
-    if (fs::exists(a, ec) && fs::exists(b, ec))
-        return fs::equivalent(a, b, ec);
-    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
-}
-
 
 class ProgressBar
 {
@@ -61,12 +50,19 @@ public:
         if (!mEnabled)
             return;
         const auto now = std::chrono::steady_clock::now();
-        if (done < total && now - mLastDraw < std::chrono::milliseconds(100))
+        if ((done < total || total == kUnknownProgressTotal) && now - mLastDraw < std::chrono::milliseconds(100))
             return;
         mLastDraw = now;
         const double elapsed = std::chrono::duration<double>(now - mStart).count();
-        const double fraction = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
         const double speed = elapsed > 0 ? static_cast<double>(done) / mRate / elapsed : 0.0;
+        if (total == kUnknownProgressTotal)
+        {
+            // No length to measure against: how much audio is done so far.
+            std::fprintf(stderr, "\r%9.1f s of audio  %6.1f s  %6.1fx real time", static_cast<double>(done) / mRate,
+                         elapsed, speed);
+            return;
+        }
+        const double fraction = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
         constexpr int kWidth = 30;
         const int filled = static_cast<int>(fraction * kWidth);
         std::fprintf(stderr, "\r[%-*s] %3d%%  %6.1f s  %6.1fx real time", kWidth, std::string(filled, '#').c_str(),
@@ -102,10 +98,31 @@ void Render(const RenderOptions& o, const std::string& argv0)
     if (o.orbit && !(std::isfinite(*o.orbit) && *o.orbit > 0.0))
         throw BadInput{"--orbit takes a positive number of seconds"};
     const SampleFormat format = ParseFormat(o.format);
-    if (SamePath(o.in, o.out))
-        throw BadInput{"OUT must not be the input file '" + o.in + "'"};
 
+    // Every output is checked, and told apart from every file read, before
+    // anything is read or written.
     std::string error;
+    OutputRules rules;
+    rules.force = o.force;
+    rules.offersForce = true;
+    AudioFileWriter output;
+    OutputFile stateOutput;
+    if (!output.Output().Locate("OUT", o.out, rules, error))
+        throw BadInput{error};
+    std::vector<CommandOutput> outputs = {{"OUT", &output.Output()}};
+    if (!o.saveState.empty())
+    {
+        if (!stateOutput.Locate("--save-state", o.saveState, rules, error))
+            throw BadInput{error};
+        outputs.push_back({"--save-state", &stateOutput});
+    }
+    const std::vector<CommandInput> inputs = {
+        {"IN", o.in}, {"--state", o.state, "--save-state"}, {"--automation", o.automation}, {"--hrtf", o.hrtf}};
+    if (!CheckDistinctFiles(inputs, outputs, error))
+        throw BadInput{error};
+    if (!output.Output().Permit(error) || (!o.saveState.empty() && !stateOutput.Permit(error)))
+        throw BadInput{error};
+
     AudioFileReader input;
     if (!input.Open(o.in, error))
         throw BadInput{error};
@@ -143,11 +160,11 @@ void Render(const RenderOptions& o, const std::string& argv0)
     OfflineRenderer renderer(*plug);
     renderer.Prepare(settings, input.Channels(), input.SampleRate());
 
-    // Before the file exists, and before the file threads start (they inherit the signal mask).
-    const std::string partial = TemporaryNameBeside(o.out);
-    RemoveOnInterrupt(partial);
-    AudioFileWriter output;
-    if (!output.Open(o.out, 2, input.SampleRate(), format, error))
+    // Before the file threads start: they inherit the signal mask.
+    TakeInterrupts();
+    if (!output.Open(2, input.SampleRate(), format, error))
+        throw BadInput{error};
+    if (!o.saveState.empty() && !stateOutput.Create(error))
         throw BadInput{error};
     ProgressBar bar(!o.quiet && isatty(STDERR_FILENO), input.SampleRate());
     // Decoding and encoding run on threads of their own, beside the rendering.
@@ -163,23 +180,31 @@ void Render(const RenderOptions& o, const std::string& argv0)
             return got;
         },
         [&](const double* const* channels, int64_t frames) { return writer.Write(channels, frames); },
-        [&](int64_t done, int64_t total) { bar.Update(done, total); });
+        [&](int64_t done, int64_t total) {
+            bar.Update(done, total);
+            ExitIfInterrupted();
+        });
     const bool written = writer.Finish(error);
+    ExitIfInterrupted();
     if (readFailed)
         throw BadInput{"error reading '" + o.in + "'"};
-    if (!rendered || !written || !output.Commit(error))
+    if (!rendered || !written)
         throw BadInput{error.empty() ? "cannot write '" + o.out + "'" : error};
-    KeepOnInterrupt(partial);
     if (!o.saveState.empty())
     {
         const std::vector<uint8_t>& state = renderer.SavedState();
-        const std::string statePartial = TemporaryNameBeside(o.saveState);
-        RemoveOnInterrupt(statePartial);
-        const bool saved = WriteFileAtomically(o.saveState, state.data(), state.size(), error);
-        KeepOnInterrupt(statePartial);
-        if (!saved)
+        if (!stateOutput.WriteAll(state.data(), state.size(), error))
             throw BadInput{error};
     }
+    {
+        // Both files are put in place, or an interrupt comes after both.
+        DeferInterrupts defer;
+        if (!output.Commit(error))
+            throw BadInput{error.empty() ? "cannot write '" + o.out + "'" : error};
+        if (!o.saveState.empty() && !stateOutput.Commit(error))
+            throw BadInput{error};
+    }
+    ExitIfInterrupted();
 }
 }
 
@@ -200,6 +225,7 @@ void RegisterRenderCommand(CLI::App& app, CommandContext& context)
     cmd->add_flag("--raw", o->raw, "Keep the plug-in's latency at the start of the output");
     cmd->add_option("--format", o->format, "f32 (default), s16 (TPDF-dithered) or s24 (rounded)");
     cmd->add_flag("--quiet", o->quiet, "No progress bar");
+    cmd->add_flag("--force", o->force, "Replace OUT or the --save-state file even when read-only or hard-linked");
     cmd->callback([o, &context] {
         try
         {
@@ -207,7 +233,7 @@ void RegisterRenderCommand(CLI::App& app, CommandContext& context)
         }
         catch (const BadInput& e)
         {
-            std::fprintf(stderr, "cirrane render: %s\n", e.message.c_str());
+            PrintCommandError("render", e.message);
             context.exitCode = kBadInputExitCode;
         }
     });

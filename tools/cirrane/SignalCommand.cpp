@@ -1,11 +1,14 @@
 #include "tools/cirrane/SignalCommand.h"
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/plugin/SampleRates.h"
 #include "tools/cirrane/AudioFile.h"
+#include "tools/cirrane/InterruptCleanup.h"
+#include "tools/cirrane/TerminalText.h"
 #include "tools/cirrane/TestSignals.h"
 
 namespace
@@ -16,6 +19,7 @@ struct SignalOptions
     std::string kind = "demo";
     double seconds = 8.0;
     int rate = 48000;
+    bool force = false;
 };
 
 int WriteSignal(const SignalOptions& o)
@@ -23,29 +27,41 @@ int WriteSignal(const SignalOptions& o)
     SignalKind kind;
     if (!ParseSignalKind(o.kind, kind))
     {
-        std::fprintf(stderr, "cirrane signal: --kind %s is not one of pink, clicks, demo\n", o.kind.c_str());
+        PrintCommandError("signal", "--kind " + o.kind + " is not one of pink, clicks, demo");
         return kBadInputExitCode;
     }
     if (!(std::isfinite(o.seconds) && o.seconds > 0.0 && o.seconds <= 3600.0))
     {
-        std::fprintf(stderr, "cirrane signal: --seconds takes a length from 0 to 3600\n");
+        PrintCommandError("signal", "--seconds takes a length from 0 to 3600");
         return kBadInputExitCode;
     }
     if (!IsSupportedSampleRate(o.rate))
     {
-        std::fprintf(stderr, "cirrane signal: --rate %d is outside %d to %d Hz\n", o.rate, kLowestSampleRate,
-                     kHighestSampleRate);
+        PrintCommandError("signal", "--rate " + std::to_string(o.rate) + " is outside " +
+                                        std::to_string(kLowestSampleRate) + " to " +
+                                        std::to_string(kHighestSampleRate) + " Hz");
         return kBadInputExitCode;
     }
-    AudioData audio;
-    audio.sampleRate = o.rate;
-    audio.channels.push_back(MakeSignal(kind, std::llround(o.seconds * o.rate), o.rate));
+    OutputRules rules;
+    rules.force = o.force;
+    rules.offersForce = true;
+    AudioFileWriter writer;
     std::string error;
-    if (!WriteWavFile(o.out, audio, SampleFormat::kFloat32, error))
+    if (!writer.Prepare("OUT", o.out, rules, error))
     {
-        std::fprintf(stderr, "cirrane signal: %s\n", error.c_str());
+        PrintCommandError("signal", error);
         return kBadInputExitCode;
     }
+    const std::vector<double> signal = MakeSignal(kind, std::llround(o.seconds * o.rate), o.rate);
+    const double* channels[] = {signal.data()};
+    if (!writer.Open(1, o.rate, SampleFormat::kFloat32, error) ||
+        !writer.Write(channels, static_cast<int64_t>(signal.size()), error) || !writer.Commit(error))
+    {
+        PrintCommandError("signal", error);
+        return kBadInputExitCode;
+    }
+    // An interrupt during Commit waited for it; the status still tells of it.
+    ExitIfInterrupted();
     return 0;
 }
 }
@@ -58,5 +74,6 @@ void RegisterSignalCommand(CLI::App& app, CommandContext& context)
     cmd->add_option("--kind", o->kind, "pink (noise), clicks (two a second) or demo (noise bursts with clicks)");
     cmd->add_option("--seconds", o->seconds, "Length in seconds (default 8)");
     cmd->add_option("--rate", o->rate, "Sample rate in Hz (default 48000)");
+    cmd->add_flag("--force", o->force, "Replace OUT even when read-only or hard-linked");
     cmd->callback([o, &context] { context.exitCode = WriteSignal(*o); });
 }

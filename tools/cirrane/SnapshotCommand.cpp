@@ -1,7 +1,8 @@
 #include "tools/cirrane/SnapshotCommand.h"
 
-#include <cstdio>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "editor/CirraneEditor.h"
 #include "editor/offscreen/OffscreenCirraneEditor.h"
@@ -9,8 +10,11 @@
 #include "editor/MillisecondClock.h"
 #include "engine/plugin/CreateCirrane.h"
 #include "framework/IEffectBase.h"
+#include "tools/cirrane/AtomicFile.h"
+#include "tools/cirrane/InterruptCleanup.h"
 #include "tools/cirrane/ParameterOptions.h"
 #include "tools/cirrane/ResourceFolder.h"
+#include "tools/cirrane/TerminalText.h"
 
 namespace
 {
@@ -18,6 +22,7 @@ struct SnapshotOptions
 {
     std::string out;
     ParameterOptions params;
+    bool force = false;
 };
 
 // A fixed moment of the logo's animation (half-way up), so every snapshot shows the same frame.
@@ -27,7 +32,18 @@ int Snapshot(const SnapshotOptions& o, const std::string& argv0)
 {
     if (const std::string problem = CheckParameterOptions(o.params); !problem.empty())
     {
-        std::fprintf(stderr, "cirrane snapshot: %s\n", problem.c_str());
+        PrintCommandError("snapshot", problem);
+        return kBadInputExitCode;
+    }
+    OutputRules rules;
+    rules.force = o.force;
+    rules.offersForce = true;
+    rules.ending = ".png";
+    OutputFile output;
+    std::string error;
+    if (!output.Check("OUT", o.out, rules, error))
+    {
+        PrintCommandError("snapshot", error);
         return kBadInputExitCode;
     }
     SetMillisecondClockSource(SnapshotMoment);
@@ -37,13 +53,21 @@ int Snapshot(const SnapshotOptions& o, const std::string& argv0)
     std::unique_ptr<IEffectBase> plug = CreateCirrane(platform);
     ApplyParameterOptions(*plug, o.params);
     auto* editor = dynamic_cast<IGraphics*>(plug->Editor());
-    const bool written = editor && SnapshotEditorPng(*editor, o.out);
+    std::vector<uint8_t> png;
+    const bool drawn = editor && SnapshotEditorPngBytes(*editor, png);
     SetMillisecondClockSource(nullptr);
-    if (!written)
+    if (!drawn)
     {
-        std::fprintf(stderr, "cirrane snapshot: cannot write '%s'\n", o.out.c_str());
+        PrintCommandError("snapshot", "cannot draw the editor");
         return kBadInputExitCode;
     }
+    if (!output.Create(error) || !output.WriteAll(png.data(), png.size(), error) || !output.Commit(error))
+    {
+        PrintCommandError("snapshot", error);
+        return kBadInputExitCode;
+    }
+    // An interrupt during Commit waited for it; the status still tells of it.
+    ExitIfInterrupted();
     return 0;
 }
 }
@@ -52,7 +76,8 @@ void RegisterSnapshotCommand(CLI::App& app, CommandContext& context)
 {
     auto o = std::make_shared<SnapshotOptions>();
     CLI::App* cmd = app.add_subcommand("snapshot", "Draw the plug-in's editor into a PNG file");
-    cmd->add_option("OUT", o->out, "PNG file to write")->required();
+    cmd->add_option("OUT", o->out, "PNG file to write (its name ends in .png)")->required();
     AddParameterOptions(*cmd, o->params);
+    cmd->add_flag("--force", o->force, "Replace OUT even when read-only or hard-linked");
     cmd->callback([o, &context] { context.exitCode = Snapshot(*o, context.argv0); });
 }

@@ -2,10 +2,13 @@
 
 #include <mysofa.h>
 
+#include "tools/cirrane/SofaChildReader.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -60,7 +63,7 @@ bool SourceDirection(const MYSOFA_ARRAY& array, const float* p, double& azimuth,
         elevation = distance > 0.0 ? std::asin(std::clamp(p[2] / distance, -1.0, 1.0)) * 180.0 / kPi : 0.0;
         azimuth = std::atan2(double(p[1]), double(p[0])) * 180.0 / kPi;
     }
-    return distance > 0.0 && std::isfinite(azimuth) && elevation >= -90.0 && elevation <= 90.0;
+    return distance > 0.0 && std::isfinite(distance) && std::isfinite(azimuth) && elevation >= -90.0 && elevation <= 90.0;
 }
 
 // SOFA azimuth, counter-clockwise (90 is left), to the data convention, clockwise.
@@ -81,16 +84,42 @@ bool CheckLayout(MYSOFA_HRTF& h, std::string& error)
         error = "not a SimpleFreeFieldHRIR set of FIR filters (convention '" + Attribute(h.attributes, "SOFAConventions") + "')";
         return false;
     }
-    if (h.R != 2 || h.M == 0 || h.N == 0 || h.DataIR.elements != h.M * h.R * h.N || h.SourcePosition.elements != 3 * h.M ||
-        h.ReceiverPosition.elements < 6 || h.DataSamplingRate.elements < 1)
+    // Products in 64 bits: the dimensions are the file's, up to 2^32 - 1 each.
+    const uint64_t m = h.M, r = h.R, n = h.N;
+    if (r != 2 || m == 0 || n == 0 || h.DataIR.elements != m * r * n || h.SourcePosition.elements != 3 * m ||
+        h.ReceiverPosition.elements < 6 || h.DataSamplingRate.elements < 1 || !h.DataIR.values ||
+        !h.SourcePosition.values || !h.ReceiverPosition.values || !h.DataSamplingRate.values ||
+        (h.DataDelay.elements > 0 && !h.DataDelay.values))
     {
         error = "unsupported layout: needs 2 receivers and one response per measurement and receiver";
         return false;
     }
-    const double rate = h.DataSamplingRate.values[0];
-    if (!(rate >= 1000.0 && rate <= 1e6))
+    if (m > kMaxSofaMeasurements)
     {
-        error = "implausible sample rate " + std::to_string(rate) + " Hz";
+        error = std::to_string(m) + " measurements; at most " + std::to_string(kMaxSofaMeasurements) + " are supported";
+        return false;
+    }
+    if (m * r * n > kMaxSofaSetSamples)
+    {
+        error = "responses of " + std::to_string(m * r * n) + " samples in all; at most " + std::to_string(kMaxSofaSetSamples) +
+                " are supported";
+        return false;
+    }
+    const double rate = h.DataSamplingRate.values[0];
+    if (!(rate >= kMinSofaSampleRate && rate <= kMaxSofaSampleRate))
+    {
+        error = "unsupported sample rate " + std::to_string(rate) + " Hz (8000 to 384000 Hz are)";
+        return false;
+    }
+    if (static_cast<double>(n) > kMaxSofaSeconds * rate)
+    {
+        error = "responses of " + std::to_string(n) + " samples are longer than 1 s";
+        return false;
+    }
+    if (h.DataDelay.elements != 0 && h.DataDelay.elements != r && h.DataDelay.elements != m * r)
+    {
+        error = "unsupported layout: " + std::to_string(h.DataDelay.elements) + " delays for " + std::to_string(m) +
+                " measurements";
         return false;
     }
     if (h.ListenerView.elements >= 3)
@@ -120,42 +149,107 @@ int LeftReceiver(const MYSOFA_HRTF& h)
     return -1;
 }
 
-// Delay in samples of measurement m at receiver r (Data.Delay is I x R or M x R).
-double DelayOf(const MYSOFA_HRTF& h, const std::vector<float>& delays, unsigned m, unsigned r)
+// Delay in samples, at the file's rate, of measurement m at receiver r
+// (Data.Delay is I x R or M x R; CheckLayout allows no other size).
+double DelayOf(const std::vector<float>& delays, unsigned measurements, unsigned m, unsigned r)
 {
-    if (delays.size() == static_cast<size_t>(h.M) * h.R)
-        return delays[m * h.R + r];
-    if (delays.size() == h.R)
+    if (delays.size() == static_cast<size_t>(measurements) * 2)
+        return delays[static_cast<size_t>(m) * 2 + r];
+    if (delays.size() == 2)
         return delays[r];
     return 0.0;
 }
+
+// Leading zeros that a delay of `delay` samples at the file's rate becomes at the set's.
+size_t LeadOf(double delay, double delayScale) { return static_cast<size_t>(std::lround(delay * delayScale)); }
+
+// Every delay 0 to 1 s, and the set built with them within kMaxSofaSetSamples
+// (responses of `taps` samples at the set's rate, at most), before any of it is allocated.
+bool CheckDelays(const MYSOFA_HRTF& h, const std::vector<float>& delays, double delayScale, uint64_t taps,
+                 std::string& error)
+{
+    const double rate = h.DataSamplingRate.values[0];
+    for (const double d : delays)
+    {
+        if (!(d >= 0.0 && d <= kMaxSofaSeconds * rate))
+        {
+            error = "unsupported receiver delay " + std::to_string(d) + " samples (0 to 1 s are supported)";
+            return false;
+        }
+    }
+    uint64_t total = 0;
+    for (unsigned m = 0; m < h.M; ++m)
+    {
+        const uint64_t lead = std::max(LeadOf(DelayOf(delays, h.M, m, 0), delayScale),
+                                       LeadOf(DelayOf(delays, h.M, m, 1), delayScale));
+        total += 2 * (lead + taps);
+        if (total > kMaxSofaSetSamples)
+        {
+            error = "the set with its delays applied would hold more than " + std::to_string(kMaxSofaSetSamples) +
+                    " samples";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReadLoaded(SofaPtr h, int code, const std::string& label, double sampleRate, MeasuredSet& set, std::string& error);
 }
 
 bool ReadSofaSet(const std::string& path, double sampleRate, MeasuredSet& set, std::string& error)
 {
-    std::FILE* probe = std::fopen(path.c_str(), "rb");
-    if (!probe)
+    if (SofaChildReadingEnabled())
+        return ReadSofaSetInChild(path, sampleRate, set, error);
+    return ReadSofaSetHere(path, sampleRate, set, error);
+}
+
+bool ReadSofaSetHere(const std::string& path, double sampleRate, MeasuredSet& set, std::string& error)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
     {
         error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
-    std::fclose(probe);
-
+    std::fclose(file);
     int code = 0;
     SofaPtr h(mysofa_load(path.c_str(), &code));
+    return ReadLoaded(std::move(h), code, path, sampleRate, set, error);
+}
+
+bool ReadSofaBytesHere(const void* data, size_t size, const std::string& label, double sampleRate, MeasuredSet& set,
+                       std::string& error)
+{
+    int code = 0;
+    SofaPtr h(mysofa_load_data(static_cast<const char*>(data), size, &code));
+    return ReadLoaded(std::move(h), code, label, sampleRate, set, error);
+}
+
+bool ReadParsedSofa(MYSOFA_HRTF* parsed, const std::string& label, double sampleRate, MeasuredSet& set,
+                    std::string& error)
+{
+    return ReadLoaded(SofaPtr(parsed), MYSOFA_OK, label, sampleRate, set, error);
+}
+
+namespace
+{
+bool ReadLoaded(SofaPtr h, int code, const std::string& path, double sampleRate, MeasuredSet& set, std::string& error)
+{
+    set = MeasuredSet();
     if (!h || code != MYSOFA_OK)
     {
         error = path + ": " + LibraryError("not a readable SOFA file", code);
         return false;
     }
-    if ((code = mysofa_check(h.get())) != MYSOFA_OK)
-    {
-        error = path + ": " + LibraryError("not a valid SOFA HRTF set", code);
-        return false;
-    }
+    // Sizes first: libmysofa's check reads the arrays as their dimensions say.
     if (!CheckLayout(*h, error))
     {
         error = path + ": " + error;
+        return false;
+    }
+    if ((code = mysofa_check(h.get())) != MYSOFA_OK)
+    {
+        error = path + ": " + LibraryError("not a valid SOFA HRTF set", code);
         return false;
     }
     const int left = LeftReceiver(*h);
@@ -166,23 +260,30 @@ bool ReadSofaSet(const std::string& path, double sampleRate, MeasuredSet& set, s
     }
 
     const double sourceRate = h->DataSamplingRate.values[0];
-    std::vector<float> delays(h->DataDelay.values, h->DataDelay.values + h->DataDelay.elements);
-    for (float d : delays)
-        if (!(d >= 0.0f && d < 1e5f))
-        {
-            error = path + ": unsupported receiver delay " + std::to_string(d);
-            return false;
-        }
+    const double delayScale = sampleRate / sourceRate;
+    // The resampler's responses are ceil(N * scale) long; one more for rounding.
+    const auto taps = static_cast<uint64_t>(std::ceil(h->N * delayScale)) + 1;
+    // Copied before resampling, which may rewrite them. At most 2 * kMaxSofaMeasurements.
+    const std::vector<float> delays(h->DataDelay.values, h->DataDelay.values + h->DataDelay.elements);
+    if (!CheckDelays(*h, delays, delayScale, taps, error))
+    {
+        error = path + ": " + error;
+        return false;
+    }
     if (sourceRate != sampleRate && (code = mysofa_resample(h.get(), static_cast<float>(sampleRate))) != MYSOFA_OK)
     {
         error = path + ": " + LibraryError("cannot resample the set", code);
         return false;
     }
-    const double delayScale = sampleRate / sourceRate;
+    if (h->N == 0 || h->N > taps || h->DataIR.elements != static_cast<uint64_t>(h->M) * 2 * h->N)
+    {
+        error = path + ": the resampled set has an unexpected layout";
+        return false;
+    }
 
-    set.sampleRate = sampleRate;
-    set.measurements.clear();
-    set.measurements.reserve(h->M);
+    MeasuredSet built;
+    built.sampleRate = sampleRate;
+    built.measurements.reserve(h->M);
     for (unsigned m = 0; m < h->M; ++m)
     {
         Measurement out;
@@ -196,7 +297,7 @@ bool ReadSofaSet(const std::string& path, double sampleRate, MeasuredSet& set, s
         for (unsigned r = 0; r < 2; ++r)
         {
             const int ear = static_cast<int>(r) == left ? 0 : 1;
-            const auto lead = static_cast<size_t>(std::lround(DelayOf(*h, delays, m, r) * delayScale));
+            const size_t lead = LeadOf(DelayOf(delays, h->M, m, r), delayScale);
             const float* ir = h->DataIR.values + (static_cast<size_t>(m) * h->R + r) * h->N;
             std::vector<double>& response = out.ear[ear];
             response.assign(lead, 0.0);
@@ -205,7 +306,28 @@ bool ReadSofaSet(const std::string& path, double sampleRate, MeasuredSet& set, s
         const size_t n = std::max(out.ear[0].size(), out.ear[1].size());
         out.ear[0].resize(n, 0.0);
         out.ear[1].resize(n, 0.0);
-        set.measurements.push_back(std::move(out));
+        built.measurements.push_back(std::move(out));
+    }
+    set = std::move(built);
+    return true;
+}
+}
+
+bool IsReadableSet(const MeasuredSet& set)
+{
+    if (set.measurements.size() > kMaxSofaMeasurements)
+        return false;
+    uint64_t total = 0;
+    for (const Measurement& m : set.measurements)
+    {
+        if (!(m.azimuth >= 0.0 && m.azimuth < 360.0 && m.elevation >= -90.0 && m.elevation <= 90.0 && m.distance > 0.0 &&
+              std::isfinite(m.distance)))
+            return false;
+        if (m.ear[0].empty() || m.ear[0].size() != m.ear[1].size())
+            return false;
+        total += 2 * m.ear[0].size();
+        if (total > kMaxSofaSetSamples)
+            return false;
     }
     return true;
 }

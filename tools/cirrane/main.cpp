@@ -3,6 +3,9 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include "tools/cirrane/CommandContext.h"
@@ -11,9 +14,25 @@
 #include "tools/cirrane/RenderCommand.h"
 #include "tools/cirrane/SignalCommand.h"
 #include "tools/cirrane/SnapshotCommand.h"
+#include "tools/cirrane/SofaChildReader.h"
+#include "tools/cirrane/TerminalText.h"
+
+namespace
+{
+// CLI11's messages quote the arguments: each line made printable.
+void PrintLines(const std::string& text, std::FILE* to)
+{
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        std::fputs((PrintableText(line) + "\n").c_str(), to);
+}
+}  // namespace
 
 int main(int argc, char** argv)
 {
+    // The hidden mode in which a child of this program reads a SOFA file.
+    if (const std::optional<int> childExit = RunSofaReaderChildMode(argc, argv))
+        return *childExit;
     CLI::App app("Tools of the Cirrane binaural panner", "cirrane");
     app.require_subcommand(1);
     CommandContext context;
@@ -39,8 +58,8 @@ int main(int argc, char** argv)
     }
     if (argv[1][0] != '-' && !isCommand)
     {
-        std::fprintf(stderr, "cirrane: unknown command '%s' (commands: %s; see cirrane --help)\n", argv[1],
-                     known.c_str());
+        std::fprintf(stderr, "cirrane: unknown command '%s' (commands: %s; see cirrane --help)\n",
+                     PrintableText(argv[1]).c_str(), known.c_str());
         return kBadInputExitCode;
     }
     try
@@ -49,11 +68,21 @@ int main(int argc, char** argv)
     }
     catch (const CLI::ParseError& e)
     {
-        return app.exit(e) == 0 ? 0 : kBadInputExitCode;
+        std::ostringstream out, err;
+        const int code = app.exit(e, out, err);
+        std::fputs(out.str().c_str(), stdout);
+        PrintLines(err.str(), stderr);
+        return code == 0 ? 0 : kBadInputExitCode;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // A constant line: printing it allocates nothing.
+        std::fputs("cirrane: out of memory\n", stderr);
+        return 1;
     }
     catch (const std::exception& e)
     {
-        std::fprintf(stderr, "cirrane: %s\n", e.what());
+        std::fprintf(stderr, "cirrane: %s\n", PrintableText(e.what()).c_str());
         return 1;
     }
     return context.exitCode;

@@ -82,6 +82,8 @@ const LV2UI_Show_Interface kShow = {Show, Hide};
 
 const void* ExtensionData(const char* uri)
 {
+    if (!uri)
+        return nullptr;
     if (std::strcmp(uri, LV2_UI__idleInterface) == 0)
         return &kIdle;
     if (std::strcmp(uri, LV2_UI__showInterface) == 0)

@@ -10,20 +10,19 @@
 
 namespace
 {
-void* FindFeature(const LV2_Feature* const* features, const char* uri)
+// Features with a null URI are skipped, as the plug-in module does.
+const LV2_Feature* FindFeature(const LV2_Feature* const* features, const char* uri)
 {
     for (const LV2_Feature* const* f = features; f && *f; ++f)
-        if (std::strcmp((*f)->URI, uri) == 0)
-            return (*f)->data;
+        if ((*f)->URI != nullptr && std::strcmp((*f)->URI, uri) == 0)
+            return *f;
     return nullptr;
 }
 
-bool HasFeature(const LV2_Feature* const* features, const char* uri)
+void* FeatureData(const LV2_Feature* const* features, const char* uri)
 {
-    for (const LV2_Feature* const* f = features; f && *f; ++f)
-        if (std::strcmp((*f)->URI, uri) == 0)
-            return true;
-    return false;
+    const LV2_Feature* f = FindFeature(features, uri);
+    return f ? f->data : nullptr;
 }
 }  // namespace
 
@@ -34,10 +33,18 @@ std::unique_ptr<Lv2UiInstance> Lv2UiInstance::Create(const char* bundlePath, LV2
     std::unique_ptr<Lv2UiInstance> ui(new Lv2UiInstance());
     ui->mWrite = write;
     ui->mController = controller;
-    ui->mTouch = static_cast<const LV2UI_Touch*>(FindFeature(features, LV2_UI__touch));
-    ui->mResize = static_cast<const LV2UI_Resize*>(FindFeature(features, LV2_UI__resize));
-    lv2_log_logger_init(&ui->mLogger, static_cast<LV2_URID_Map*>(FindFeature(features, LV2_URID__map)),
-                        static_cast<LV2_Log_Log*>(FindFeature(features, LV2_LOG__log)));
+    ui->mTouch = static_cast<const LV2UI_Touch*>(FeatureData(features, LV2_UI__touch));
+    ui->mResize = static_cast<const LV2UI_Resize*>(FeatureData(features, LV2_UI__resize));
+    // A map or log without its function is taken as absent (the logger calls both).
+    auto* map = static_cast<LV2_URID_Map*>(FeatureData(features, LV2_URID__map));
+    auto* log = static_cast<LV2_Log_Log*>(FeatureData(features, LV2_LOG__log));
+    lv2_log_logger_init(&ui->mLogger, map && map->map ? map : nullptr, log && log->vprintf ? log : nullptr);
+    // The host reads the editor's window from *widget: without it there is nothing to hand over.
+    if (!widget)
+    {
+        lv2_log_error(&ui->mLogger, "OV Cirrane: the host gave no widget pointer; the editor is not created\n");
+        return nullptr;
+    }
 
     Lv2UiInstance* self = ui.get();
     auto writePort = [self](uint32_t port, float plain) {
@@ -57,11 +64,11 @@ std::unique_ptr<Lv2UiInstance> Lv2UiInstance::Create(const char* bundlePath, LV2
 
     // With ui:parent the editor lives in the host's window; without it the host
     // shows it through the show interface.
-    void* parent = FindFeature(features, LV2_UI__parent);
-    ui->mEmbedded = HasFeature(features, LV2_UI__parent);
+    const LV2_Feature* parent = FindFeature(features, LV2_UI__parent);
+    ui->mEmbedded = parent != nullptr;
     if (ui->mEmbedded)
     {
-        if (!ui->OpenWindow(parent))
+        if (!ui->OpenWindow(parent->data))
             return nullptr;
         *widget = reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(ui->mGraphics->WindowId()));
     }

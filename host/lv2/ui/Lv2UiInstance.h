@@ -17,7 +17,8 @@ class Lv2UiPlug;
 class Lv2UiInstance
 {
 public:
-    // Null when the display cannot be opened (the reason goes to the host's log).
+    // Null when the display cannot be opened or widget is null (the reason goes
+    // to the host's log).
     static std::unique_ptr<Lv2UiInstance> Create(const char* bundlePath, LV2UI_Write_Function write,
                                                  LV2UI_Controller controller, LV2UI_Widget* widget,
                                                  const LV2_Feature* const* features);

@@ -34,6 +34,16 @@ std::vector<uint8_t> EncodeFrames(const std::vector<std::pair<int16_t, int16_t>>
     return bytes;
 }
 
+std::vector<uint8_t> PlausibleDataFile(int16_t first0, int16_t first1, bool bothEars)
+{
+    constexpr int16_t kBody = 6000;
+    std::vector<std::pair<int16_t, int16_t>> frames(kHrtfFileFrames, {int16_t{0}, int16_t{0}});
+    frames[0] = {first0, first1};
+    for (size_t k = 1; k <= 16; ++k)
+        frames[k] = {kBody, bothEars ? kBody : int16_t{0}};
+    return EncodeFrames(frames);
+}
+
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");

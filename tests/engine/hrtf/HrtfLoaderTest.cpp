@@ -20,7 +20,7 @@ int16_t Code(int i, int a) { return static_cast<int16_t>(100 * a + 10 * i + 1); 
 
 void WriteCodedFile(const std::string& folder, int i, int a)
 {
-    WriteDataFile(folder, HrtfElevationOfIndex(i), a, EncodeFrames({{Code(i, a), static_cast<int16_t>(-Code(i, a))}}));
+    WriteDataFile(folder, HrtfElevationOfIndex(i), a, PlausibleDataFile(Code(i, a), static_cast<int16_t>(-Code(i, a))));
 }
 
 // First sample of a slot in int16 units, kNoData when FetchResponse fails.
@@ -197,21 +197,20 @@ TEST(LoadHrtfSet, FirstFileMissingLeavesEarlierSlotsEmpty)
     EXPECT_TRUE(set->BuildResponse(out, 0, 1024, -30.0, 3.0, 0.0));
 }
 
-// A file without a whole frame is read (its slots hold zeros), but it is no
-// measurement; nor is one whose second ear is silent.
-TEST(LoadHrtfSet, ShortOrOneEaredFileIsReadButNotAMeasurement)
+// A file whose second ear is silent is read but is no measurement; one
+// sample in it is enough.
+TEST(LoadHrtfSet, OneEaredFileIsReadButNotAMeasurement)
 {
     TempFolder folder;
-    WriteDataFile(folder.Path(), -40, 0, {0x12, 0x34, 0x56});
-    WriteDataFile(folder.Path(), -40, 10, EncodeFrames({{1000, 0}}));
-    WriteDataFile(folder.Path(), -40, 20, EncodeFrames({{1000, 1}}));
+    WriteDataFile(folder.Path(), -40, 10, PlausibleDataFile(1000, 0, false));
+    WriteDataFile(folder.Path(), -40, 20, PlausibleDataFile(1000, 1, false));
     const auto set = LoadHrtfSet(folder.Path().c_str());
-    EXPECT_FALSE(set->IsMeasured(0, 0));
+    EXPECT_EQ(set->Damage(), "");
     EXPECT_FALSE(set->IsMeasured(0, 10));
     EXPECT_TRUE(set->IsMeasured(0, 20));
     EXPECT_EQ(set->MeasuredDirections(), 1);
     SampleBuf out;
-    ASSERT_TRUE(set->FetchResponse(out, 0, 0, 0));
+    ASSERT_TRUE(set->FetchResponse(out, 0, 10, 1));
     ASSERT_EQ(out.Size(), 128);
     EXPECT_TRUE(IsSilent(out));
 }
@@ -225,7 +224,7 @@ TEST(LoadHrtfSet, OnlyRegularFilesAreRead)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::filesystem::create_directory(HrtfDataPath(folder.Path(), 0, 5));
     std::filesystem::create_symlink("H0e010a.dat", HrtfDataPath(folder.Path(), 0, 10));
-    WriteDataFile(folder.Path(), 0, 15, EncodeFrames({{1000, 1000}}));
+    WriteDataFile(folder.Path(), 0, 15, PlausibleDataFile(1000, 1000));
     HrtfFilePair pair;
     EXPECT_FALSE(ReadHrtfFile(fifo.c_str(), pair));
     const auto set = LoadHrtfSet(folder.Path().c_str());
@@ -269,7 +268,7 @@ TEST(HrtfCoverage, ProblemNamesTheFolderAndAtMostThreePieces)
 {
     TempFolder folder;
     for (int i = 0; i < kHrtfElevations; ++i)
-        WriteDataFile(folder.Path(), HrtfElevationOfIndex(i), 0, EncodeFrames({{1000, 1000}}));
+        WriteDataFile(folder.Path(), HrtfElevationOfIndex(i), 0, PlausibleDataFile(1000, 1000));
     const auto set = LoadHrtfSet(folder.Path().c_str());
     const std::string problem = HrtfSetProblem(folder.Path(), *set);
     EXPECT_EQ(problem, "the HRTF set in '" + folder.Path() +
@@ -311,7 +310,7 @@ TEST(LoadHrtfSet, FolderTooLongForThePathBufferIsRefusedWhole)
     ASSERT_EQ(folder.size() + longest.size(), static_cast<size_t>(kHrtfPathCapacity));
     ASSERT_LT(folder.size() + name.size(), static_cast<size_t>(kHrtfPathCapacity));
     std::filesystem::create_directories(folder);
-    WriteDataFile(folder, 0, 0, EncodeFrames({{1000, 1000}}));
+    WriteDataFile(folder, 0, 0, PlausibleDataFile(1000, 1000));
 
     const auto set = LoadHrtfSet(folder.c_str());
     EXPECT_EQ(set->MeasuredDirections(), 0);

@@ -11,7 +11,7 @@
 TEST(SharedHrtfSet, OneCopyPerFolderFreedWithTheLast)
 {
     TempFolder other;
-    WriteDataFile(other.Path(), 0, 0, EncodeFrames({{1000, -1000}}));
+    WriteDataFile(other.Path(), 0, 0, PlausibleDataFile(1000, -1000));
 
     std::shared_ptr<const HRTF> a = AcquireHrtfSet(CIRRANE_RESOURCE_DIR);
     std::shared_ptr<const HRTF> b = AcquireHrtfSet(CIRRANE_RESOURCE_DIR);

@@ -9,6 +9,7 @@
 #include "tests/host/lv2/Subprocess.h"
 #include "tests/host/lv2/XvfbServer.h"
 
+#include <lv2/log/log.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
@@ -19,6 +20,8 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -511,6 +514,67 @@ TEST_F(UiHostTest, AParentDestroyedFirstLeavesTheModuleWorking)
     EXPECT_EQ(result, 1) << "idle reports the window gone";
     Destroy();
     mParent = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0, 10, 10, 0, 0, 0);
+}
+
+// A host log that appends each message to the std::string its handle points at.
+static int AppendToLog(LV2_Log_Handle handle, LV2_URID, const char* format, va_list args)
+{
+    char text[256];
+    const int n = std::vsnprintf(text, sizeof text, format, args);
+    *static_cast<std::string*>(handle) += text;
+    return n;
+}
+
+static int PrintToLog(LV2_Log_Handle handle, LV2_URID type, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int n = AppendToLog(handle, type, format, args);
+    va_end(args);
+    return n;
+}
+
+// A feature without a URI is passed over, as the plug-in module does; a host
+// that gives no place for the widget gets no editor, and the reason in its log.
+TEST_F(UiHostTest, NoWidgetPointerIsRefusedAndAFeatureWithoutAUriIsSkipped)
+{
+    std::string logged;
+    LV2_Log_Log log{&logged, PrintToLog, AppendToLog};
+    std::map<std::string, LV2_URID> urids;
+    LV2_URID_Map uridMap{&urids, [](LV2_URID_Map_Handle h, const char* uri) {
+                             auto& known = *static_cast<std::map<std::string, LV2_URID>*>(h);
+                             return known.emplace(uri, static_cast<LV2_URID>(known.size() + 1)).first->second;
+                         }};
+    int unnamed = 0;
+    LV2_Feature noUri{nullptr, &unnamed};
+    LV2_Feature parent{LV2_UI__parent, reinterpret_cast<void*>(static_cast<uintptr_t>(mParent))};
+    LV2_Feature map{LV2_URID__map, &uridMap};
+    LV2_Feature logFeature{LV2_LOG__log, &log};
+    const LV2_Feature* features[] = {&noUri, &parent, &map, &noUri, &logFeature, nullptr};
+    auto children = [&] {
+        Window root = 0, up = 0, *list = nullptr;
+        unsigned count = 0;
+        XQueryTree(mDisplay, mParent, &root, &up, &list, &count);
+        if (list)
+            XFree(list);
+        return count;
+    };
+
+    const int filesBefore = OpenFileCount();
+    EXPECT_EQ(mDescriptor->instantiate(mDescriptor, kPluginUri.c_str(), kBundle.c_str(), &UiHostTest::Write, this,
+                                       nullptr, features),
+              nullptr);
+    EXPECT_NE(logged.find("widget"), std::string::npos) << logged;
+    EXPECT_EQ(OpenFileCount(), filesBefore) << "no display connection is left open";
+    EXPECT_EQ(children(), 0u);
+
+    LV2UI_Widget widget = nullptr;
+    mUi = mDescriptor->instantiate(mDescriptor, kPluginUri.c_str(), kBundle.c_str(), &UiHostTest::Write, this, &widget,
+                                   features);
+    ASSERT_NE(mUi, nullptr) << logged;
+    EXPECT_NE(widget, nullptr);
+    EXPECT_EQ(children(), 1u) << "the editor is in the host's window";
+    EXPECT_EQ(mDescriptor->extension_data(nullptr), nullptr);
 }
 
 TEST_F(UiHostTest, HighDensityScreensShowEveryPixelAsATwoByTwoBlock)

@@ -158,6 +158,21 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // Whether the process has a regular file in folder open (an unnamed one included).
+    static bool HoldsRegularFileIn(pid_t pid, const std::string& folder)
+    {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+        {
+            struct stat st{};
+            const std::string target = fs::read_symlink(entry.path(), ec).string();
+            if (!ec && target.rfind(folder + "/", 0) == 0 && stat(entry.path().c_str(), &st) == 0 &&
+                S_ISREG(st.st_mode))
+                return true;
+        }
+        return false;
+    }
+
     bool NothingLeft(const std::string& name) const
     {
         for (const auto& entry : fs::directory_iterator(mFolder.Path()))
@@ -296,10 +311,9 @@ TEST_F(RenderBounds, InterruptedRenderLeavesNothingAndExitsWith128PlusTheSignal)
         FifoWriter writer(fifo, StreamedWav(100000, samples), true);
 
         const std::string out = PathOf("out.wav");
-        // The render is under way once its partial output exists.
-        const int status = InterruptOnce({"render", fifo, out, "--quiet"}, c.signal, [&](pid_t pid) {
-            return fs::exists(out + ".part-" + std::to_string(pid));
-        });
+        // The render is under way once it holds its temporary output open.
+        const int status = InterruptOnce({"render", fifo, out, "--quiet"}, c.signal,
+                                         [&](pid_t pid) { return HoldsRegularFileIn(pid, mFolder.Path()); });
         writer.Close();
         EXPECT_EQ(status, c.status);
         EXPECT_TRUE(NothingLeft("out.wav"));

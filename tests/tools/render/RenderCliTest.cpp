@@ -221,7 +221,7 @@ TEST_F(RenderCli, BadInputGivesOneLineExitCodeTwoAndNoFile)
     EXPECT_EQ(fs::file_size(good), goodSize) << "the input is left alone";
     EXPECT_EQ(Read(good).Frames(), 1000);
     for (const auto& entry : fs::directory_iterator(mFolder.Path()))
-        EXPECT_EQ(entry.path().string().find(".part-"), std::string::npos) << "no temporary file is left";
+        EXPECT_EQ(entry.path().string().find("/.cirrane-"), std::string::npos) << "no temporary file is left";
 }
 
 // A folder with its marker but not a complete set is refused by render and
@@ -249,7 +249,7 @@ TEST_F(RenderCli, IncompleteDataFoldersAreRefusedNamingWhatIsMissing)
         fs::remove_all(folder);
     }
     for (const auto& entry : fs::directory_iterator(mFolder.Path()))
-        EXPECT_EQ(entry.path().string().find(".part-"), std::string::npos) << "no temporary file is left";
+        EXPECT_EQ(entry.path().string().find("/.cirrane-"), std::string::npos) << "no temporary file is left";
     const ProgramRun info = RunProgram(CIRRANE_TOOL, {"info"});
     EXPECT_NE(info.out.find("HRTF set: complete"), std::string::npos) << info.out;
 }
