@@ -89,6 +89,11 @@ void IEffectBase::ProcessBlock(double** inputs, double** outputs, int nFrames)
     }
 }
 
+IEffectBase::Refusal IEffectBase::RefusalAt(double) const
+{
+    return {};
+}
+
 IParam* IEffectBase::ParamAt(int index)
 {
     return index >= 0 && index < ParamCount() ? &mParams[static_cast<size_t>(index)] : nullptr;

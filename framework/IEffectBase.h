@@ -56,6 +56,23 @@ public:
     // read only when InputConnected/OutputConnected says so. Default: output i
     // copies input i, or is silent beyond the inputs.
     virtual void ProcessBlock(double** inputs, double** outputs, int nFrames);
+    // Why an instance refuses to run, as RefusalAt tells it.
+    struct Refusal
+    {
+        enum class Kind
+        {
+            kNone,
+            kSampleRate,   // the rate is outside what the plug-in renders
+            kMissingData,  // shipped data (an HRTF set) is missing, incomplete or damaged
+        };
+        Kind kind = Kind::kNone;
+        std::string reason;  // one line, without the plug-in's name; empty for kNone
+        explicit operator bool() const { return kind != Kind::kNone; }
+    };
+    // Why this instance cannot render at sampleRate (Hz); hosts and tools refuse
+    // such an instance rather than run it. Any thread after construction: reads
+    // only what construction set. Default: no refusal.
+    virtual Refusal RefusalAt(double sampleRate) const;
 
     // ---- Queries -----------------------------------------------------------
     IParam* ParamAt(int index);
@@ -160,6 +177,9 @@ public:
     void SetHostSink(IHostSink* sink) { mHostSink = sink; }
 
     // ---- State and presets -------------------------------------------------
+    // Bounds of a state a host or a file hands over, in bytes.
+    static constexpr int kMinStateBytes = 8;
+    static constexpr int kMaxStateBytes = 4096;
     // Default: SerializeParams.
     virtual bool SaveState(StateBuffer& state);
     // Default: UnserializeParams. Position after the last value read, or -1 when short.
@@ -172,6 +192,11 @@ public:
     // Under the mutex: values clamped into range (a non-finite one is skipped),
     // then ParameterChanged for every parameter.
     int UnserializeParams(const StateBuffer& state, int startPos);
+    // The rule every restore from outside follows (host chunk, state file): why
+    // state cannot be restored, as a phrase to follow its name ("is empty"), or
+    // empty when it can. kMinStateBytes to kMaxStateBytes bytes of whole 8-byte
+    // values, each value read for a parameter finite and within its range.
+    std::string StateProblem(const StateBuffer& state) const;
     // A host restoring its stored chunk: LoadState at 0, each parameter's
     // position pushed back through InformHostOfParamChange, editor refreshed.
     int RestoreStateFromHost(const StateBuffer& state);

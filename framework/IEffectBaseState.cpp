@@ -3,6 +3,7 @@
 #include "framework/IEffectBase.h"
 
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 
 #include "framework/TextLimits.h"
@@ -45,6 +46,33 @@ int IEffectBase::UnserializeParams(const StateBuffer& state, int startPos)
     for (int i = 0; i < ParamCount(); ++i)
         ParameterChanged(i);
     return pos;
+}
+
+std::string IEffectBase::StateProblem(const StateBuffer& state) const
+{
+    const int size = state.Size();
+    if (size > kMaxStateBytes)
+        return "is larger than " + std::to_string(kMaxStateBytes) + " bytes";
+    if (size == 0)
+        return "is empty";
+    if (size < kMinStateBytes || size % 8 != 0)
+        return "holds " + std::to_string(size) + " bytes, not a whole number of 8-byte values";
+    for (int i = 0; i < ParamCount() && 8 * i < size; ++i)
+    {
+        const IParam& param = mParams[static_cast<size_t>(i)];
+        double v = 0.0;
+        state.GetDouble(&v, 8 * i);
+        if (std::isfinite(v) && v >= param.Min() && v <= param.Max())
+            continue;
+        char text[128];
+        if (std::isfinite(v))
+            std::snprintf(text, sizeof text, "holds %.10g as value %d, outside %.10g to %.10g", v, i + 1, param.Min(),
+                          param.Max());
+        else
+            std::snprintf(text, sizeof text, "holds %g as value %d, not a finite number", v, i + 1);
+        return text;
+    }
+    return {};
 }
 
 bool IEffectBase::StateEquals(const StateBuffer& data, int startPos)

@@ -121,6 +121,11 @@ void IEffectDriver::Restart()
     mPlug.RestartProcessing();
 }
 
+IEffectBase::Refusal IEffectDriver::RefusalAt(double sampleRate) const
+{
+    return mPlug.RefusalAt(sampleRate);
+}
+
 int IEffectDriver::BlockSize() const
 {
     return mPlug.BlockSize();

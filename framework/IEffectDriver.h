@@ -1,8 +1,8 @@
 #pragma once
 
 #include "framework/HostKind.h"
+#include "framework/IEffectBase.h"
 
-class IEffectBase;
 class IHostSink;
 class ITransportSource;
 
@@ -47,6 +47,11 @@ public:
     // Audio thread; takes the base's mutex: a restart the host asks for inside
     // its render call. Only RestartProcessing: nothing allocates or reaches the host.
     void Restart();
+
+    // Why the plug-in refuses to run at sampleRate (its rate range, its shipped
+    // data); asked before Prepare. An adapter that gets a refusal fails the
+    // host's creation or initialisation and logs the reason. Any thread.
+    IEffectBase::Refusal RefusalAt(double sampleRate) const;
 
     IEffectBase& Plug() { return mPlug; }
     int BlockSize() const;

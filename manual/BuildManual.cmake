@@ -1,6 +1,7 @@
 # Typesets the manual. Run by ManualRecipe.cmake, which sets CIRRANE,
-# PNG_TO_PDF, GROFF, SOURCE_DIR, VERSION and EPOCH; the caller gives WORK_DIR
-# (pictures and generated parts) and OUTPUT (the PDF, replaced only when complete).
+# PNG_TO_PDF, GROFF, SOURCE_DIR, VERSION and EPOCH (seconds, or empty); the
+# caller gives WORK_DIR (pictures and generated parts) and OUTPUT (the PDF,
+# replaced only when complete).
 cmake_minimum_required(VERSION 3.25)
 foreach(var CIRRANE PNG_TO_PDF GROFF SOURCE_DIR VERSION EPOCH WORK_DIR OUTPUT)
   if(NOT DEFINED ${var})
@@ -8,6 +9,20 @@ foreach(var CIRRANE PNG_TO_PDF GROFF SOURCE_DIR VERSION EPOCH WORK_DIR OUTPUT)
   endif()
 endforeach()
 file(MAKE_DIRECTORY ${WORK_DIR})
+
+# No commit time (outside a git checkout): the newest modification time in
+# the manual's folder, which a source tarball keeps. gropdf would read an
+# empty or 0 epoch as unset and date the PDF by the clock.
+if(NOT EPOCH MATCHES "^[1-9][0-9]*$")
+  set(EPOCH 1)
+  file(GLOB sources ${SOURCE_DIR}/*)
+  foreach(source ${sources})
+    file(TIMESTAMP ${source} modified "%s" UTC)
+    if(modified GREATER EPOCH)
+      set(EPOCH ${modified})
+    endif()
+  endforeach()
+endif()
 set(ENV{SOURCE_DATE_EPOCH} ${EPOCH})
 
 function(run)

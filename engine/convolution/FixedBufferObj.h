@@ -22,6 +22,8 @@ public:
     // Moves the next N samples of each queued channel into the channels of
     // `block` (one or two); false, changing nothing, while fewer are queued.
     bool PullInput(ChannelList& block);
+    // Samples per channel queued that no PullInput has taken yet.
+    int QueuedInput() const { return mInBufs[0].size; }
     // Makes every channel of `block` N zeros.
     void PrepareOutput(ChannelList& block) const;
     void PushOutput(const ChannelList& block);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cassert>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 
 #include "engine/buffers/ChannelRouting.h"
@@ -20,6 +21,7 @@
 #include "engine/plugin/CreateCirrane.h"
 #include "engine/plugin/HeadModel.h"
 #include "engine/plugin/ResourceLocator.h"
+#include "engine/plugin/SampleRates.h"
 #include "framework/MakeFourCC.h"
 
 namespace
@@ -82,6 +84,20 @@ Cirrane::~Cirrane()
 {
     for (auto& pair : mEarProcessors)
         pair.reset();
+}
+
+IEffectBase::Refusal Cirrane::RefusalAt(double sampleRate) const
+{
+    if (!IsSupportedSampleRate(sampleRate))
+    {
+        char reason[96];
+        std::snprintf(reason, sizeof reason, "cannot run at %.10g Hz; it renders %d to %d Hz", sampleRate,
+                      kLowestSampleRate, kHighestSampleRate);
+        return {Refusal::Kind::kSampleRate, reason};
+    }
+    if (!mHrtfProblem.empty())
+        return {Refusal::Kind::kMissingData, mHrtfProblem};
+    return {};
 }
 
 void Cirrane::ParameterChanged(int index)
@@ -265,28 +281,10 @@ void Cirrane::ProcessBlock(double** inputs, double** outputs, int nFrames)
 {
     CheckTransportStart();
     MarkDuplicateSideChains(nFrames);
-    if (!mShortBlocks || nFrames < kBlockLength)
-    {
-        ProcessPiece(inputs, outputs, nFrames);
-        return;
-    }
-    // Longer than the adapter serves (the block size grew without a new
-    // prepare): pieces of at most the prepared block size, so the path and
-    // the reported latency stay as prepared.
-    constexpr int kMaxSlots = 8;
-    double* ins[kMaxSlots] = {};
-    double* outs[kMaxSlots] = {};
-    const int nIns = std::min(InputSlotCount(), kMaxSlots);
-    const int nOuts = std::min(OutputSlotCount(), kMaxSlots);
-    const int piece = std::clamp(BlockSize(), 1, kBlockLength - 1);
-    for (int done = 0; done < nFrames; done += piece)
-    {
-        for (int i = 0; i < nIns; ++i)
-            ins[i] = inputs[i] ? inputs[i] + done : nullptr;
-        for (int i = 0; i < nOuts; ++i)
-            outs[i] = outputs[i] ? outputs[i] + done : nullptr;
-        ProcessPiece(ins, outs, std::min(piece, nFrames - done));
-    }
+    // The driver hands over pieces of at most the prepared block size, which
+    // chose the path: the adapter never sees a call of a whole block.
+    assert(!mShortBlocks || nFrames < kBlockLength);
+    ProcessPiece(inputs, outputs, nFrames);
 }
 
 void Cirrane::ProcessPiece(double** inputs, double** outputs, int nFrames)
@@ -312,12 +310,16 @@ void Cirrane::ProcessPiece(double** inputs, double** outputs, int nFrames)
     const int ears = std::min(2, static_cast<int>(mOuts.size()));
     if (shortBlocks)
     {
-        // The next block's responses are made in the first run that gathers
-        // it, from the direction in force then, so that the run completing
-        // the block only convolves: a direction change is heard one block
-        // later than on the direct path.
-        AdvanceBlockWork(ears, nFrames);
-        ++mRunsIntoBlock;
+        // The next block's responses are made in the run that brings its
+        // first sample, from the direction in force then, so that the run
+        // completing the block only convolves: a direction change is heard
+        // one block later than on the direct path. A run of no frames brings
+        // none and leaves the work as it is.
+        if (nFrames > 0)
+        {
+            AdvanceBlockWork(ears, nFrames);
+            ++mRunsIntoBlock;
+        }
         mFixedBuffer->PushInput(mIns);
         if (!mFixedBuffer->PullInput(mIns))
         {
@@ -335,6 +337,13 @@ void Cirrane::ProcessPiece(double** inputs, double** outputs, int nFrames)
         mPreparedEars = 0;
         mConvolvedEars = 0;
         mRunsIntoBlock = 0;
+        // A run whose length does not divide the block also brought the
+        // first samples of the next one: it is that block's first run.
+        if (mFixedBuffer->QueuedInput() > 0)
+        {
+            AdvanceBlockWork(ears, nFrames);
+            mRunsIntoBlock = 1;
+        }
     }
     else
     {

@@ -54,10 +54,11 @@ public:
     // The folder the HRTF set was read from (empty when none was found).
     const std::string& ResourceFolder() const { return mResourceFolder; }
     const HRTF& HrtfSet() const { return *mHrtf; }
-    // Why the set cannot render every direction (one line naming the folder and
-    // what is missing); empty when it can. Hosts refuse such an instance rather
-    // than let it pass the input through undirected.
-    const std::string& HrtfProblem() const { return mHrtfProblem; }
+    // A rate outside kLowestSampleRate..kHighestSampleRate, else a set that
+    // cannot render every direction (one line naming the folder and what is
+    // missing): hosts refuse such an instance rather than let it pass the input
+    // through undirected. Any thread.
+    Refusal RefusalAt(double sampleRate) const override;
 
 private:
     void SyncEditorControl(int index);

@@ -10,6 +10,7 @@
 
 #include "AAX_CBinaryDisplayDelegate.h"
 #include "AAX_CBinaryTaperDelegate.h"
+#include "AAX_CHostServices.h"
 #include "AAX_CLinearTaperDelegate.h"
 #include "AAX_CNumberDisplayDelegate.h"
 #include "AAX_CParameter.h"
@@ -102,11 +103,18 @@ std::string IEffectAAX::ParamId(int index) const
 
 AAX_Result IEffectAAX::EffectInit()
 {
-    RegisterParameters();
     AAX_IController* controller = Controller();
+    // A host that cannot tell its rate is refused as one whose rate is out of range.
     AAX_CSampleRate rate = 0.0f;
-    if (controller != nullptr && controller->GetSampleRate(&rate) == AAX_SUCCESS && rate > 0.0f)
-        mPlug->ChangeSampleRate(rate);  // else the instance's own (44.1 kHz)
+    if (controller == nullptr || controller->GetSampleRate(&rate) != AAX_SUCCESS)
+        rate = 0.0f;
+    if (const IEffectBase::Refusal refusal = mDriver.RefusalAt(rate))
+    {
+        ReportRefusal(refusal.reason);
+        return refusal.kind == IEffectBase::Refusal::Kind::kSampleRate ? AAX_ERROR_ARGUMENT_OUT_OF_RANGE
+                                                                       : AAX_ERROR_INVALID_INTERNAL_DATA;
+    }
+    RegisterParameters();
     AAX_EStemFormat input = AAX_eStemFormat_None;
     AAX_EStemFormat output = AAX_eStemFormat_None;
     if (controller != nullptr)
@@ -117,8 +125,15 @@ AAX_Result IEffectAAX::EffectInit()
     mInputChannels = std::min(ChannelCount(input), mPlug->NInChannels());
     mOutputChannels = std::min(ChannelCount(output), mPlug->NOutChannels());
     // Reports the latency through LatencyChanged.
-    mDriver.Prepare(mPlug->SampleRate(), kMaxHostFrames, mInputChannels, mOutputChannels);
+    mDriver.Prepare(rate, kMaxHostFrames, mInputChannels, mOutputChannels);
     return AAX_SUCCESS;
+}
+
+void IEffectAAX::ReportRefusal(const std::string& reason) const
+{
+    const std::string message = std::string(mPlug->EffectName()) + ": " + reason;
+    if (AAX_CHostServices::Trace(AAX_eTracePriorityHost_Critical, "%s", message.c_str()) != AAX_SUCCESS)
+        std::fprintf(stderr, "%s\n", message.c_str());
 }
 
 void IEffectAAX::RegisterParameters()

@@ -47,6 +47,8 @@ public:
     AAX_Result GetChunkIDFromIndex(int32_t index, AAX_CTypeID* chunkId) const override;
     AAX_Result GetChunkSize(AAX_CTypeID chunkId, uint32_t* size) const override;
     AAX_Result GetChunk(AAX_CTypeID chunkId, AAX_SPlugInChunk* chunk) const override;
+    // A chunk the state rule refuses (IEffectBase::StateProblem) changes nothing:
+    // AAX_ERROR_MALFORMED_CHUNK, with the reason in the host's log.
     AAX_Result SetChunk(AAX_CTypeID chunkId, const AAX_SPlugInChunk* chunk) override;
     AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, AAX_CBoolean* isEqual) const override;
 
@@ -58,8 +60,10 @@ public:
     AAX_CEffectGUI_Editor* EditorBridge() const { return mEditorBridge; }
 
 protected:
-    // Registers the parameters, reads the sample rate and the stem formats,
-    // prepares processing and reports the latency. Host's main thread.
+    // Refuses a rate the plug-in does not render (AAX_ERROR_ARGUMENT_OUT_OF_RANGE)
+    // and missing or incomplete shipped data (AAX_ERROR_INVALID_INTERNAL_DATA),
+    // with the reason in the host's log. Else registers the parameters, reads the
+    // stem formats, prepares processing and reports the latency. Host's main thread.
     AAX_Result EffectInit() override;
 
 private:
@@ -76,9 +80,13 @@ private:
     // Asks the host's view to take the editor's new size. User-interface thread.
     void ResizeEditor(int width, int height) override;
 
+    // The reason after the plug-in's name, in the host's trace log as critical,
+    // or on stderr when the host offers no trace service. Host threads.
+    void ReportRefusal(const std::string& reason) const;
     void RegisterParameters();
     void RegisterParameter(int index);
-    // Audio thread, mutex held: the host's transport, read through the render context.
+    // Audio thread, mutex held: the host's transport, read through the render
+    // context; playing when the context has none.
     bool FillTransport(TransportInfo& info) override;
     // Returns true for the chunk ID of the saved state.
     bool IsStateChunk(AAX_CTypeID chunkId) const;

@@ -1,6 +1,7 @@
 // The saved state as the host's one chunk: the instance's parameter values
 // under the plug-in's unique ID.
 #include <cstring>
+#include <string>
 
 #include "framework/IEffectBase.h"
 #include "framework/StateBuffer.h"
@@ -63,6 +64,11 @@ AAX_Result IEffectAAX::SetChunk(AAX_CTypeID chunkId, const AAX_SPlugInChunk* chu
     StateBuffer state;
     if (chunk->fSize > 0 && !state.PutBytes(chunk->fData, chunk->fSize))
         return AAX_ERROR_INVALID_CHUNK_ID;
+    if (const std::string problem = mPlug->StateProblem(state); !problem.empty())
+    {
+        ReportRefusal("the saved chunk " + problem);
+        return AAX_ERROR_MALFORMED_CHUNK;
+    }
     // The host learns the restored values through its own set requests.
     mPlug->RestoreStateFromHost(state);
     ++mNumPlugInChanges;

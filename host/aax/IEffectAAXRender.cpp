@@ -31,12 +31,15 @@ void IEffectAAX::Render(const CirraneRenderContext& context)
 bool IEffectAAX::FillTransport(TransportInfo& info)
 {
     const AAX_ITransport* transport = mRenderTransport;
+    // A context without a transport, or one that cannot say, plays: nothing
+    // would ever start it (the LV2 adapter treats a missing transport alike).
+    info.playing = true;
     if (transport == nullptr)
-        return false;
+        return true;
     double tempo = 0.0;
     if (transport->GetCurrentTempo(&tempo) == AAX_SUCCESS)
         info.tempo = tempo;
-    bool playing = false;
+    bool playing = true;
     if (transport->IsTransportPlaying(&playing) == AAX_SUCCESS)
         info.playing = playing;
     int32_t numerator = 0, denominator = 0;

@@ -233,3 +233,47 @@ TEST(IEffectDriver, MixedRunLengthsKeepTheReportedLatencyWithoutSeams)
         }
     }
 }
+
+// What every adapter and tool asks before it runs an instance, through the
+// driver or through the base alone (no cast to the plug-in class): the rate
+// is named first, then missing data.
+TEST(IEffectDriver, RefusalsNameAnUnsupportedRateThenMissingData)
+{
+    using Kind = IEffectBase::Refusal::Kind;
+    const char* const noData = "no HRTF data folder was found (a folder holding dummy.txt)";
+    const struct
+    {
+        bool withHrtf;
+        double rate;
+        Kind kind;
+        std::string reason;
+    } cases[] = {
+        {true, 8000.0, Kind::kNone, ""},
+        {true, 44100.0, Kind::kNone, ""},
+        {true, 384000.0, Kind::kNone, ""},
+        {true, 7999.0, Kind::kSampleRate, "cannot run at 7999 Hz; it renders 8000 to 384000 Hz"},
+        {true, 384001.0, Kind::kSampleRate, "cannot run at 384001 Hz; it renders 8000 to 384000 Hz"},
+        {true, 0.0, Kind::kSampleRate, "cannot run at 0 Hz; it renders 8000 to 384000 Hz"},
+        {true, -48000.0, Kind::kSampleRate, "cannot run at -48000 Hz; it renders 8000 to 384000 Hz"},
+        {true, std::numeric_limits<double>::infinity(), Kind::kSampleRate,
+         "cannot run at inf Hz; it renders 8000 to 384000 Hz"},
+        {true, std::numeric_limits<double>::quiet_NaN(), Kind::kSampleRate,
+         "cannot run at nan Hz; it renders 8000 to 384000 Hz"},
+        {false, 48000.0, Kind::kMissingData, noData},
+        {false, 1.0, Kind::kSampleRate, "cannot run at 1 Hz; it renders 8000 to 384000 Hz"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.rate) + (c.withHrtf ? " with" : " without") + " its data");
+        PlatformContext platform;
+        platform.resourceSearchPath = c.withHrtf ? CIRRANE_RESOURCE_DIR : "/nonexistent/cirrane-data";
+        const std::unique_ptr<IEffectBase> plug = CreateCirrane(platform);
+        const IEffectDriver driver(*plug, ApiKind::kStandalone);
+        for (const IEffectBase::Refusal& refusal : {driver.RefusalAt(c.rate), plug->RefusalAt(c.rate)})
+        {
+            EXPECT_EQ(refusal.kind, c.kind);
+            EXPECT_EQ(refusal.reason, c.reason);
+            EXPECT_EQ(static_cast<bool>(refusal), c.kind != Kind::kNone);
+        }
+    }
+}

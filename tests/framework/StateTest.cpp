@@ -119,6 +119,43 @@ TEST(State, NonFiniteValuesInAChunkAreSkipped)
     EXPECT_EQ(base.Count("changed"), 5);
 }
 
+// The rule a restore from outside follows, before anything is loaded. Values
+// past the parameters are not read, so they are not judged.
+TEST(State, StateProblemJudgesSizesAndTheValuesRead)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    StateBuffer empty, seven, large;
+    seven.PutBytes("1234567", 7);
+    const std::vector<uint8_t> zeros(4104, 0);
+    large.PutBytes(zeros.data(), 4104);
+    StateBuffer exactlyLargest = Chunk({0, 0, 1, 0, 0});
+    exactlyLargest.PutBytes(zeros.data(), 4096 - 40);
+    const struct
+    {
+        StateBuffer state;
+        std::string problem;
+    } cases[] = {
+        {empty, "is empty"},
+        {seven, "holds 7 bytes, not a whole number of 8-byte values"},
+        {large, "is larger than 4096 bytes"},
+        {exactlyLargest, ""},
+        {Chunk({10}), ""},
+        {Chunk({10, 20, 30, 4, 0.5, 1e308}), ""},
+        {Chunk({180, -90, 1, 12, 1}), ""},
+        {Chunk({180.5, 0, 1, 0, 0}), "holds 180.5 as value 1, outside -180 to 180"},
+        {Chunk({0, 0, 1, 0, 1e308}), "holds 1e+308 as value 5, outside 0 to 1"},
+        {Chunk({0, nan}), "holds nan as value 2, not a finite number"},
+        {Chunk({0, 0, -std::numeric_limits<double>::infinity()}), "holds -inf as value 3, not a finite number"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.state.Size());
+        RecordingBase base;
+        EXPECT_EQ(base.StateProblem(c.state), c.problem);
+        EXPECT_TRUE(base.events.empty());
+    }
+}
+
 TEST(State, StateEquals)
 {
     RecordingBase base;

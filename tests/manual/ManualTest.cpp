@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -158,4 +161,34 @@ TEST(Manual, RebuildsToIdenticalBytes)
     const std::string built = Slurp(CIRRANE_MANUAL_IN_BUNDLE);
     EXPECT_GT(built.size(), 10000u);
     EXPECT_TRUE(Slurp(again) == built) << "rebuilt " << fs::file_size(again) << " bytes, shipped " << built.size();
+}
+
+// Outside a git checkout (a source tarball: the recipe has no commit time)
+// the PDF is dated by the newest file of the manual's folder, not by the
+// clock, so two builds are identical too.
+TEST(Manual, RebuildsToIdenticalBytesOutsideGit)
+{
+    TempFolder scratch;
+    auto build = [&](const std::string& name) {
+        const fs::path pdf = fs::path(scratch.Path()) / (name + ".pdf");
+        const ProgramRun run = RunProgram(CIRRANE_CMAKE, {"-DEPOCH=", "-DWORK_DIR=" + scratch.Path() + "/" + name,
+                                                          "-DOUTPUT=" + pdf.string(), "-P", CIRRANE_MANUAL_RECIPE});
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        return Slurp(pdf);
+    };
+    const std::string first = build("first");
+    EXPECT_GT(first.size(), 10000u);
+    EXPECT_TRUE(build("second") == first);
+
+    auto newest = fs::file_time_type::min();
+    for (const fs::directory_entry& entry : fs::directory_iterator(CIRRANE_MANUAL_SOURCE_DIR))
+        if (entry.is_regular_file())
+            newest = std::max(newest, entry.last_write_time());
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(newest)));
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char date[32];
+    std::strftime(date, sizeof date, "/CreationDate (D:%Y%m%d%H%M%S", &utc);
+    EXPECT_NE(first.find(date), std::string::npos) << date;
 }

@@ -59,8 +59,11 @@ bool Plot(const PlotOptions& o, const std::string& argv0, std::string& error)
     platform.resourceSearchPath = set.Folder();
     std::unique_ptr<IEffectBase> plug = CreateCirrane(platform);
     set.Release();  // the set is read once, at construction
-    if (error = static_cast<const Cirrane&>(*plug).HrtfProblem(); !error.empty())
+    if (const IEffectBase::Refusal refusal = plug->RefusalAt(o.rate))
+    {
+        error = refusal.reason;
         return false;
+    }
     return DrawHrtfPlotPng(ComputeHrtfPlotSeries(*plug, o.elevation, o.rate), o.out, error);
 }
 }

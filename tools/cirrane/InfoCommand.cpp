@@ -55,7 +55,7 @@ void PrintInfo(const std::string& hrtfFolder, const std::string& argv0)
     }
     // A folder with a damaged data file is refused whole (it holds no direction);
     // otherwise the coverage says what is missing.
-    if (!cirrane.HrtfProblem().empty())
+    if (plug->RefusalAt(plug->SampleRate()))
         std::printf("HRTF set: incomplete, not usable: %s\n",
                     PrintableText(set.Damage().empty() ? DescribeMissingHrtfCoverage(set) : set.Damage()).c_str());
     else

@@ -12,6 +12,7 @@
 #include "engine/plugin/CreateCirrane.h"
 #include "engine/plugin/SampleRates.h"
 #include "framework/IEffectBase.h"
+#include "framework/StateBuffer.h"
 #include "tools/cirrane/AtomicFile.h"
 #include "tools/cirrane/BackgroundAudioIo.h"
 #include "tools/cirrane/BoundedRead.h"
@@ -154,8 +155,15 @@ void Render(const RenderOptions& o, const std::string& argv0)
     platform.resourceSearchPath = converted.Folder();
     std::unique_ptr<IEffectBase> plug = CreateCirrane(platform);
     converted.Release();  // the set is read once, at construction
-    if (const std::string& problem = static_cast<const Cirrane&>(*plug).HrtfProblem(); !problem.empty())
-        throw BadInput{problem};
+    if (const IEffectBase::Refusal refusal = plug->RefusalAt(input.SampleRate()))
+        throw BadInput{refusal.reason};
+    if (settings.haveState)
+    {
+        StateBuffer state;
+        state.PutBytes(settings.state.data(), static_cast<int>(settings.state.size()));
+        if (const std::string problem = plug->StateProblem(state); !problem.empty())
+            throw BadInput{"state file '" + o.state + "' " + problem};
+    }
 
     OfflineRenderer renderer(*plug);
     renderer.Prepare(settings, input.Channels(), input.SampleRate());

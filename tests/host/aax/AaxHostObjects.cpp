@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "AAX_IACFHostServices.h"
 #include "AAX_UIDs.h"
 #include "acfextras.h"
 #include "acfresult.h"
@@ -242,7 +243,69 @@ ACFRESULT Hand(Object* object, const acfIID& iid, void** out)
         delete object;
     return result;
 }
+
+// One object for the process: the SDK never releases the services it holds,
+// so counting never deletes it.
+class HostServices final : public AAX_IACFHostServices_V3
+{
+public:
+    ACFRESULT ACFMETHODCALLTYPE QueryInterface(const acfIID& iid, void** out) override
+    {
+        if (iid == IID_IACFUnknown || iid == IID_IAAXHostServicesV1 || iid == IID_IAAXHostServicesV2 ||
+            iid == IID_IAAXHostServicesV3)
+            return Answer<AAX_IACFHostServices_V3>(this, out);
+        return Refuse(out);
+    }
+    acfUInt32 ACFMETHODCALLTYPE AddRef() override { return ++mRefs; }
+    acfUInt32 ACFMETHODCALLTYPE Release() override { return --mRefs; }
+    AAX_Result Assert(const char*, int32_t, const char* note) override { return Record(note); }
+    AAX_Result Trace(int32_t, const char* message) override { return Record(message); }
+    AAX_Result StackTrace(int32_t, int32_t, const char* message) override { return Record(message); }
+    AAX_Result HandleAssertFailure(const char*, int32_t, const char* note, int32_t) const override
+    {
+        return Record(note);
+    }
+
+    std::vector<std::string> Traces() const
+    {
+        std::lock_guard lock(mMutex);
+        return mTraces;
+    }
+    void Clear()
+    {
+        std::lock_guard lock(mMutex);
+        mTraces.clear();
+    }
+
+private:
+    AAX_Result Record(const char* message) const
+    {
+        std::lock_guard lock(mMutex);
+        mTraces.emplace_back(message != nullptr ? message : "");
+        return AAX_SUCCESS;
+    }
+
+    std::atomic<acfUInt32> mRefs{0};
+    mutable std::mutex mMutex;
+    mutable std::vector<std::string> mTraces;
+};
+
+HostServices& TheHostServices()
+{
+    static HostServices services;
+    return services;
+}
 }  // namespace
+
+std::vector<std::string> HostTraces()
+{
+    return TheHostServices().Traces();
+}
+
+void ClearHostTraces()
+{
+    TheHostServices().Clear();
+}
 
 int32_t ComponentRecord::Property(int32_t id, int32_t fallback) const
 {
@@ -299,7 +362,9 @@ ACFRESULT HostUnknown::CreateComponent(const acfUID& compId, IACFUnknown*, const
         return Hand(new HostComponentDescriptor(mRegistration), iid, out);
     if (compId == AAXCompID_AAXPropertyMap)
         return Hand(new HostPropertyMap(mRegistration), iid, out);
-    return ACF_E_NOINTERFACE;  // host services and the rest are optional
+    if (compId == AAXCompID_HostServices)
+        return TheHostServices().QueryInterface(iid, out);
+    return ACF_E_NOINTERFACE;  // the rest is optional
 }
 
 ACFRESULT HostController::QueryInterface(const acfIID& iid, void** out)

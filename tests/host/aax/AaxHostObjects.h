@@ -2,8 +2,9 @@
 
 // The host side of the ACF interfaces an AAX plug-in talks to, as far as the
 // test host needs them: registration (component factory, collection, effect,
-// component and property map descriptors), per instance a controller with an
-// automation delegate, and the plain C++ string, MIDI node and transport.
+// component and property map descriptors), host services with a trace log,
+// per instance a controller with an automation delegate, and the plain C++
+// string, MIDI node and transport.
 // Every object records what the plug-in asked of it.
 
 #include <atomic>
@@ -134,6 +135,12 @@ public:
     TEST_HOST_REFCOUNT
     Registration* mRegistration;
 };
+
+// ---- Host services ---------------------------------------------------------------
+// The host's trace log: every message the plug-in traced, in order, for the
+// whole process (a module keeps the services its first startup found).
+std::vector<std::string> HostTraces();
+void ClearHostTraces();
 
 // ---- Per instance --------------------------------------------------------------
 struct AutomationEvent

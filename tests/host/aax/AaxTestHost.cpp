@@ -29,6 +29,35 @@ Interface* Query(IACFUnknown* unknown, const acfIID& iid)
         return nullptr;
     return static_cast<Interface*>(face);
 }
+
+const ComponentRecord& ComponentOf(const EffectRecord& effect, int layout)
+{
+    return effect.components.at(static_cast<size_t>(layout));
+}
+
+const EffectRecord& EffectOf(const Registration* registration)
+{
+    return (registration != nullptr ? *registration : SharedRegistration()).effects.front().second;
+}
+
+AAX_IACFEffectParameters* CreateEffect(const EffectRecord& effect)
+{
+    auto create = reinterpret_cast<AAXCreateObjectProc>(effect.procs.at(kAAX_ProcPtrID_Create_EffectParameters));
+    AAX_IACFEffectParameters* parameters = Query<AAX_IACFEffectParameters>(create(), IID_IAAXEffectParametersV1);
+    if (parameters == nullptr)
+        throw std::runtime_error("the effect factory gave no effect parameters");
+    return parameters;
+}
+
+HostController* ControllerFor(const ComponentRecord& component, float sampleRate, IACFUnknown* effect)
+{
+    auto* controller = new HostController(sampleRate,
+                                          static_cast<uint32_t>(component.Property(AAX_eProperty_InputStemFormat)),
+                                          static_cast<uint32_t>(component.Property(AAX_eProperty_OutputStemFormat)),
+                                          effect);
+    controller->AddRef();
+    return controller;
+}
 }  // namespace
 
 AaxModule::AaxModule(const std::string& path)
@@ -99,19 +128,12 @@ const Registration& SharedRegistration()
 
 AaxInstance::AaxInstance(int layout, float sampleRate, const Registration* registration)
 {
-    const EffectRecord& effect = (registration != nullptr ? *registration : SharedRegistration()).effects.front().second;
-    const ComponentRecord& component = effect.components.at(static_cast<size_t>(layout));
-    const uint32_t inputStem = static_cast<uint32_t>(component.Property(AAX_eProperty_InputStemFormat));
-    const uint32_t outputStem = static_cast<uint32_t>(component.Property(AAX_eProperty_OutputStemFormat));
-    mInputs = static_cast<int>(inputStem & 0xFFFF);
-    mOutputs = static_cast<int>(outputStem & 0xFFFF);
-
-    auto create = reinterpret_cast<AAXCreateObjectProc>(effect.procs.at(kAAX_ProcPtrID_Create_EffectParameters));
-    mEffect = Query<AAX_IACFEffectParameters>(create(), IID_IAAXEffectParametersV1);
-    if (mEffect == nullptr)
-        throw std::runtime_error("the effect factory gave no effect parameters");
-    mController = new HostController(sampleRate, inputStem, outputStem, mEffect);
-    mController->AddRef();
+    const EffectRecord& effect = EffectOf(registration);
+    const ComponentRecord& component = ComponentOf(effect, layout);
+    mEffect = CreateEffect(effect);
+    mController = ControllerFor(component, sampleRate, mEffect);
+    mInputs = static_cast<int>(mController->mInputStem & 0xFFFF);
+    mOutputs = static_cast<int>(mController->mOutputStem & 0xFFFF);
     if (mEffect->Initialize(static_cast<AAX_IACFController*>(mController)) != AAX_SUCCESS)
         throw std::runtime_error("the effect did not initialise");
 
@@ -130,6 +152,8 @@ AaxInstance::AaxInstance(int layout, float sampleRate, const Registration* regis
         case FieldRecord::kBufferLength: slot = &mFrames; break;
         case FieldRecord::kMidiNode:
             slot = field.nodeType == AAX_eMIDINodeType_Transport ? static_cast<AAX_IMIDINode*>(&mTransportNode) : nullptr;
+            if (slot != nullptr)
+                mTransportField = field.index;
             break;
         case FieldRecord::kPrivateData:
         {
@@ -149,6 +173,24 @@ AaxInstance::~AaxInstance()
     mEffect->Uninitialize();
     mEffect->Release();
     mController->Release();
+}
+
+AAX_Result AaxInstance::Initialise(int layout, float sampleRate, const Registration* registration)
+{
+    const EffectRecord& effect = EffectOf(registration);
+    AAX_IACFEffectParameters* parameters = CreateEffect(effect);
+    HostController* controller = ControllerFor(ComponentOf(effect, layout), sampleRate, parameters);
+    const AAX_Result result = parameters->Initialize(static_cast<AAX_IACFController*>(controller));
+    parameters->Uninitialize();
+    parameters->Release();
+    controller->Release();
+    return result;
+}
+
+void AaxInstance::RemoveTransportNode()
+{
+    if (mTransportField >= 0)
+        mContext[static_cast<size_t>(mTransportField)] = nullptr;
 }
 
 void AaxInstance::Render(const std::vector<std::vector<float>>& in, std::vector<std::vector<float>>& out,

@@ -69,6 +69,9 @@ public:
     // the module's, SharedRegistration() when null.
     AaxInstance(int layout, float sampleRate, const Registration* registration = nullptr);
     ~AaxInstance();
+    // What the host's initialisation of a new instance returns, as the
+    // constructor makes one; the instance is uninitialised and released again.
+    static AAX_Result Initialise(int layout, float sampleRate, const Registration* registration = nullptr);
     AaxInstance(const AaxInstance&) = delete;
     AaxInstance& operator=(const AaxInstance&) = delete;
 
@@ -89,6 +92,8 @@ public:
                                                  const std::function<void(size_t frame)>& beforeCall = {});
     // The host answering every queued set request: UpdateParameterNormalizedValue.
     void Pump();
+    // The host leaves the context's transport node empty from the next render call on.
+    void RemoveTransportNode();
     // The host setting a parameter, as automation does.
     AAX_Result Update(const char* id, double normalized);
     // The parameter's display text for its current value.
@@ -101,6 +106,7 @@ private:
     HostTransportNode mTransportNode{&mTransport};
     void (*mRenderProc)(void* const[], const void*) = nullptr;
     std::vector<void*> mContext;
+    int mTransportField = -1;
     std::vector<std::vector<uint64_t>> mPrivateBlocks;
     std::vector<float*> mInPointers;
     std::vector<float*> mOutPointers;

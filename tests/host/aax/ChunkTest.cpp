@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <limits>
 
 #include "tests/host/aax/AaxTestSignals.h"
 #include "tests/support/Signals.h"
@@ -101,6 +103,73 @@ TEST(AaxChunks, AShortChunkRestoresFourValuesAndTellsTheHostOfEveryParameter)
     EXPECT_EQ(instance.ValueString("4"), "-6.00dB");
     ChunkRecord saved = GetChunk(instance);
     EXPECT_EQ(Values(saved), (std::vector<double>{30.0, -10.0, 20.0, -6.0, 0.0}));
+}
+
+// Chunks the state rule refuses (sizes as the tool refuses state files, every
+// value read finite and within its parameter's range): the SDK's malformed-chunk
+// error, the reason in the host's log, and the instance as it was. A valid
+// chunk is restored.
+TEST(AaxChunks, MalformedChunksAreRefusedAndChangeNothing)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto filled = [](size_t size) {
+        ChunkRecord record(size);
+        record.Chunk().fChunkID = kStateChunk;
+        std::memset(record.Chunk().fData, 0x3f, size);
+        return record;
+    };
+    const std::vector<double> valid{30.0, -10.0, 20.0, -6.0, 0.0};
+    const struct
+    {
+        const char* name;
+        std::function<ChunkRecord()> make;
+        const char* says;  // null: accepted
+    } cases[] = {
+        {"1 byte", [&] { return filled(1); }, "holds 1 bytes, not a whole number of 8-byte values"},
+        {"7 bytes", [&] { return filled(7); }, "holds 7 bytes, not a whole number of 8-byte values"},
+        {"no bytes", [&] { return filled(0); }, "is empty"},
+        {"4104 bytes", [&] { return filled(4104); }, "is larger than 4096 bytes"},
+        {"1 MB", [&] { return filled(1 << 20); }, "is larger than 4096 bytes"},
+        {"1e308 after Gain", [] { return ChunkOf({30.0, -10.0, 20.0, -6.0, 1e308}); }, "holds 1e+308 as value 5"},
+        {"1e308 as Gain", [] { return ChunkOf({30.0, -10.0, 20.0, 1e308, 0.0}); }, "holds 1e+308 as value 4"},
+        {"an Azimuth of 500", [] { return ChunkOf({500.0, -10.0, 20.0, -6.0, 0.0}); }, "outside -180 to 180"},
+        {"NaN values", [&] { return ChunkOf({nan, nan, nan, nan, nan}); }, "as value 1, not a finite number"},
+        {"one NaN", [&] { return ChunkOf({30.0, nan, 20.0, -6.0, 0.0}); }, "as value 2, not a finite number"},
+        {"valid", [&] { return ChunkOf(valid); }, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AaxInstance instance(0, 44100.0f);
+        ASSERT_EQ(instance.Update("1", 0.75), AAX_SUCCESS);  // Azimuth 90
+        ChunkRecord before = GetChunk(instance);
+        const size_t events = instance.Controller().Events().size();
+        int32_t changes = 0;
+        instance.Effect().GetNumberOfChanges(&changes);
+        ClearHostTraces();
+
+        ChunkRecord chunk = c.make();
+        const AAX_Result result = instance.Effect().SetChunk(kStateChunk, &chunk.Chunk());
+        ChunkRecord after = GetChunk(instance);
+        if (c.says == nullptr)
+        {
+            EXPECT_EQ(result, AAX_SUCCESS);
+            EXPECT_EQ(Values(after), valid);
+            EXPECT_TRUE(HostTraces().empty());
+            continue;
+        }
+        EXPECT_EQ(result, AAX_ERROR_MALFORMED_CHUNK);
+        EXPECT_EQ(Values(after), Values(before));
+        EXPECT_EQ(instance.ValueString("1"), "90.00 ");
+        EXPECT_EQ(instance.Controller().Events().size(), events);
+        int32_t changesAfter = -1;
+        instance.Effect().GetNumberOfChanges(&changesAfter);
+        EXPECT_EQ(changesAfter, changes);
+        const std::vector<std::string> traces = HostTraces();
+        ASSERT_EQ(traces.size(), 1u);
+        EXPECT_EQ(traces[0].rfind("OV Cirrane: the saved chunk ", 0), 0u) << traces[0];
+        EXPECT_NE(traces[0].find(c.says), std::string::npos) << traces[0];
+    }
 }
 
 TEST(AaxChunks, CompareSeesADifferentValueAndIgnoresOtherChunks)

@@ -100,6 +100,25 @@ TEST(AaxRender, SilentWhileTheTransportIsStoppedAndFadesInWhenItPlays)
     EXPECT_LT(energy(latency, 64), 0.25 * energy(latency + 4096, 64) + 1e-12);
 }
 
+// A host that hands the context no transport node never stops the instance:
+// it renders what it renders on a playing transport.
+TEST(AaxRender, WithoutATransportNodeItPlaysAsOnAPlayingTransport)
+{
+    std::vector<std::vector<float>> noise(2);
+    for (auto& c : noise)
+        for (double v : WhiteNoise(16384, 7, 0.5))
+            c.push_back(static_cast<float>(v));
+    AaxInstance playing(1, 44100.0f);
+    AaxInstance without(1, 44100.0f);
+    without.RemoveTransportNode();
+    const auto expected = playing.RenderSignal(noise, Fixed(256));
+    const auto got = without.RenderSignal(noise, Fixed(256));
+    EXPECT_GT(Peak(got[0]), 0.01f);
+    EXPECT_GT(Peak(got[1]), 0.01f);
+    EXPECT_LE(MaxDiff(got[0], expected[0]), 1e-6);
+    EXPECT_LE(MaxDiff(got[1], expected[1]), 1e-6);
+}
+
 // Bypassed from the first call: the input, exactly as late as the reported latency.
 TEST(AaxRender, TheBypassPassesTheInputDelayedByTheReportedLatency)
 {

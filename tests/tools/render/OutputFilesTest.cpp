@@ -18,6 +18,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -232,6 +233,13 @@ struct Case
     mode_t umask = 022;
 };
 
+// A saved state as the plug-in writes it: Azimuth, Elevation, SourceWidth, Gain, and a fifth value.
+std::string DefaultState()
+{
+    const double values[] = {0.0, 0.0, 1.0, 0.0, 0.0};
+    return std::string(reinterpret_cast<const char*>(values), sizeof values);
+}
+
 std::string LongName() { return std::string(246, 'n') + ".wav"; }
 
 void IsWav(const std::string& path) { EXPECT_EQ(Slurp(path).substr(0, 4), "RIFF") << path; }
@@ -263,12 +271,18 @@ TEST(OutputFiles, RefusedBeforeWritingOrReplacedKeepingModesAndLeavingNoTemporar
          [](const std::string& f) { link((f + "/in.wav").c_str(), (f + "/state.bin").c_str()); },
          with(render, {"--save-state", "@/state.bin"}), 2, "is the same file as IN", {}},
         {"--save-state is the --state it was loaded from: the preset is updated",
-         [](const std::string& f) { WriteText(f + "/preset.bin", std::string(40, '\0')); },
+         [](const std::string& f) { WriteText(f + "/preset.bin", DefaultState()); },
          with(render, {"--state", "@/preset.bin", "--save-state", "@/preset.bin", "--azimuth", "90"}), 0, nullptr,
          {"out.wav", "preset.bin"},
-         [](const std::string& f) { EXPECT_EQ(Slurp(f + "/preset.bin").size(), 40u); }},
+         [](const std::string& f) {
+             const std::string saved = Slurp(f + "/preset.bin");
+             ASSERT_EQ(saved.size(), 40u);
+             double azimuth = 0.0;
+             std::memcpy(&azimuth, saved.data(), sizeof azimuth);
+             EXPECT_EQ(azimuth, 90.0);
+         }},
         {"--save-state is a hard link of --state", [](const std::string& f) {
-             WriteText(f + "/preset.bin", std::string(40, '\0'));
+             WriteText(f + "/preset.bin", DefaultState());
              link((f + "/preset.bin").c_str(), (f + "/copy.bin").c_str());
          },
          with(render, {"--state", "@/preset.bin", "--save-state", "@/copy.bin"}), 2, "has 2 hard links", {}},

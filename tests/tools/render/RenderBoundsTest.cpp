@@ -259,6 +259,12 @@ TEST_F(RenderBounds, HostileStateAndAutomationFilesAreRefusedInOneShortLine)
         std::ofstream(PathOf(name), std::ios::binary) << std::string(n, '\1');
         return PathOf(name);
     };
+    // Doubles in the machine's order, as the plug-in saves them.
+    auto values = [this](const std::string& name, std::vector<double> v) {
+        std::ofstream(PathOf(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(v.data()), static_cast<std::streamsize>(v.size() * sizeof(double)));
+        return PathOf(name);
+    };
     fs::create_directory(PathOf("dir"));
     {
         std::ofstream csv(PathOf("long.csv"));
@@ -276,6 +282,8 @@ TEST_F(RenderBounds, HostileStateAndAutomationFilesAreRefusedInOneShortLine)
         {{"--state", bytes("s7", 7)}, "7 bytes, not a whole number"},
         {{"--state", bytes("s0", 0)}, "is empty"},
         {{"--state", bytes("s4104", 4104)}, "larger than 4096 bytes"},
+        {{"--state", values("azimuth500", {500.0, 0.0, 1.0, 0.0, 0.0})}, "holds 500 as value 1, outside -180 to 180"},
+        {{"--state", values("nan", {0.0, std::nan(""), 1.0, 0.0, 0.0})}, "as value 2, not a finite number"},
         {{"--automation", "/dev/zero"}, "not a regular file"},
         {{"--automation", PathOf("dir")}, "not a regular file"},
         {{"--automation", PathOf("long.csv")}, "line 2: longer than 256 bytes"},
