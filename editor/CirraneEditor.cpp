@@ -2,6 +2,7 @@
 
 #include "CirraneVersion.h"
 
+#include "description/CirraneDescription.h"
 #include "editor/GUIHelper9.h"
 #include "editor/IGraphics.h"
 #include "editor/draw/KitBitmap.h"
@@ -15,15 +16,15 @@ void LayOutCirraneEditor(IEffectBase& plug, IGraphics& graphics)
     graphics.AttachBackground(100, "resources/img/background.png", 454, 448);
     IStripBitmap zone;
     helper.CreatePicture(p, g, 4, 4, 113, "resources/img/head-zone.png", &zone);
-    helper.CreateHeadKnob(p, g, 105, "resources/img/knob-azimuth.png", 180, 0.5, 66, 4, 0, "AZIMUTH", 104,
-                          "resources/img/textfield.png", zone.H);
+    helper.CreateHeadKnob(p, g, 105, "resources/img/knob-azimuth.png", 180, 0.5, 66, 4, CirraneParam::kAzimuth,
+                          "AZIMUTH", 104, "resources/img/textfield.png", zone.H);
     helper.CreatePicture(p, g, 110, 30, 111, "resources/img/head-azimuth.png");
-    helper.CreateHeadKnob(p, g, 106, "resources/img/knob-elevation.png", 90, 0.5, 225, 4, 1, "ELEVATION", 104,
-                          "resources/img/textfield.png", zone.H);
+    helper.CreateHeadKnob(p, g, 106, "resources/img/knob-elevation.png", 90, 0.5, 225, 4, CirraneParam::kElevation,
+                          "ELEVATION", 104, "resources/img/textfield.png", zone.H);
     helper.CreatePicture(p, g, 264, 34, 112, "resources/img/head-elevation.png");
-    helper.CreateKnob(p, g, 107, "resources/img/blue-knob.png", 180, 1.0, 110, 290, 2, "WIDTH", 104,
-                      "resources/img/textfield.png");
-    helper.CreateKnob(p, g, 108, "resources/img/blue-knob.png", 180, 1.0, 272, 290, 3, "GAIN", 104,
+    helper.CreateKnob(p, g, 107, "resources/img/blue-knob.png", 180, 1.0, 110, 290, CirraneParam::kSourceWidth, "WIDTH",
+                      104, "resources/img/textfield.png");
+    helper.CreateKnob(p, g, 108, "resources/img/blue-knob.png", 180, 1.0, 272, 290, CirraneParam::kGain, "GAIN", 104,
                       "resources/img/textfield.png");
     helper.CreateVersionText(p, g, kCirraneVersionText);
     helper.CreateLogoAnimation(p, g, 103, "resources/img/logo-anim.png");

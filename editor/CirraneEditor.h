@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
+// kCirraneBundleId, for window layers that look shipped files up in a bundle.
+#include "description/CirraneDescription.h"
+
 class IEditorView;
 class IEffectBase;
 class IGraphics;
 
 constexpr int kCirraneEditorWidth = 454;
 constexpr int kCirraneEditorHeight = 448;
-// Reverse-DNS name of the plug-in's bundle, for window layers that look
-// shipped files up in a bundle.
-constexpr const char* kCirraneBundleId = "com.ovrenta.cirrane";
 
 // Adds the background and the 23 controls of the Cirrane editor to an empty
 // editor of 454 x 448 pixels, in drawing order. The editor is not attached to

@@ -5,9 +5,8 @@
 #include "editor/IControl.h"
 #include "editor/offscreen/IGraphicsOffscreen.h"
 #include "CirraneVersion.h"
-#include "engine/plugin/CirraneParameters.h"
+#include "description/CirraneParameterSetup.h"
 #include "framework/IEffectBase.h"
-#include "framework/MakeFourCC.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,8 +18,9 @@ class BenchPlug : public IEffectBase
 {
 public:
     BenchPlug()
-        : IEffectBase(5, "1-2-0 2-2-0", 1, "OV Cirrane", "", "Ovrenta", kCirraneVendorVersion, MakeFourCC("z0de"),
-                      MakeFourCC("Ovta"), 1024, false, ApiKind::kAax)
+        : IEffectBase(kCirraneParamSlots, kCirraneChannels, 1, kCirraneEffectName, kCirraneProductName,
+                      kCirraneManufacturerName, kCirraneVendorVersion, kCirraneUniqueId, kCirraneManufacturerId, 1024,
+                      false, ApiKind::kAax)
     {
         SetUpCirraneParameters(*this);
     }

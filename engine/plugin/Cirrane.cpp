@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "description/CirraneParameterSetup.h"
 #include "engine/buffers/ChannelRouting.h"
 #include "engine/convolution/BlockSpectrumCache1.h"
 #include "engine/convolution/BufProcessObjSmooth2.h"
@@ -17,12 +18,10 @@
 #include "engine/hrtf/Hrtf.h"
 #include "engine/hrtf/HrtfCoverage.h"
 #include "engine/hrtf/SharedHrtfSet.h"
-#include "engine/plugin/CirraneParameters.h"
 #include "engine/plugin/CreateCirrane.h"
 #include "engine/plugin/HeadModel.h"
 #include "engine/plugin/ResourceLocator.h"
 #include "engine/plugin/SampleRates.h"
-#include "framework/MakeFourCC.h"
 
 namespace
 {
@@ -37,8 +36,8 @@ std::atomic<unsigned> gInstancesMade{0};
 }
 
 Cirrane::Cirrane(const PlatformContext& platform)
-    : IEffectBase(kNumParams, "1-2-0 2-2-0", 1, "OV Cirrane", "", "Ovrenta", kUnitVersion, MakeFourCC("z0de"),
-                  MakeFourCC("Ovta"), kLatencyDirect, false, ApiKind::kAax)
+    : IEffectBase(kNumParams, kCirraneChannels, 1, kCirraneEffectName, kCirraneProductName, kCirraneManufacturerName,
+                  kUnitVersion, kCirraneUniqueId, kCirraneManufacturerId, kLatencyDirect, false, ApiKind::kAax)
 {
     FftConvolver6::InitFft();
     mStageOffset = static_cast<int>(gInstancesMade.fetch_add(1, std::memory_order_relaxed) % kStageOffsets);

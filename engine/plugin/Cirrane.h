@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "description/CirraneDescription.h"
 #include "engine/buffers/BufferHelpers.h"
 #include "engine/buffers/ChannelList.h"
 #include "engine/hrtf/ResampleBuffer.h"
@@ -26,11 +27,11 @@ class Cirrane : public IEffectBase
 public:
     enum Param
     {
-        kAzimuth = 0,
-        kElevation,
-        kSourceWidth,
-        kGain,
-        kNumParams = 5  // the fifth slot is never set up
+        kAzimuth = CirraneParam::kAzimuth,
+        kElevation = CirraneParam::kElevation,
+        kSourceWidth = CirraneParam::kSourceWidth,
+        kGain = CirraneParam::kGain,
+        kNumParams = kCirraneParamSlots  // the fifth slot is never set up
     };
 
     static constexpr int kBlockLength = 1024;  // convolver block and short-block adapter size

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/plugin/CirraneParameters.h"
+#include "description/CirraneDescription.h"
 
 // Port indices of both plug-ins in the bundle; they match cirrane.ttl. The
 // parameter ports come first, in the plug-in's parameter order.

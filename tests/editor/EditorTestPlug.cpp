@@ -1,12 +1,12 @@
 #include "tests/editor/EditorTestPlug.h"
 
 #include "CirraneVersion.h"
-#include "engine/plugin/CirraneParameters.h"
-#include "framework/MakeFourCC.h"
+#include "description/CirraneParameterSetup.h"
 
 EditorTestPlug::EditorTestPlug()
-    : IEffectBase(5, "1-2-0 2-2-0", 1, "OV Cirrane", "", "Ovrenta", kCirraneVendorVersion, MakeFourCC("z0de"),
-                  MakeFourCC("Ovta"), 1024, false, ApiKind::kAax)
+    : IEffectBase(kCirraneParamSlots, kCirraneChannels, 1, kCirraneEffectName, kCirraneProductName,
+                  kCirraneManufacturerName, kCirraneVendorVersion, kCirraneUniqueId, kCirraneManufacturerId, 1024,
+                  false, ApiKind::kAax)
 {
     SetUpCirraneParameters(*this);
 }

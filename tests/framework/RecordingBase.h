@@ -4,19 +4,19 @@
 #include <vector>
 
 #include "CirraneVersion.h"
-#include "engine/plugin/CirraneParameters.h"
+#include "description/CirraneParameterSetup.h"
 #include "framework/IEffectBase.h"
-#include "framework/MakeFourCC.h"
 
 // A plug-in base constructed and set up the way the binaural plug-in sets up its
 // own (five slots, the fifth left alone), which records every hook call.
 class RecordingBase : public IEffectBase
 {
 public:
-    explicit RecordingBase(const char* channels = "1-2-0 2-2-0", int latency = 1024, int nPresets = 1,
+    explicit RecordingBase(const char* channels = kCirraneChannels, int latency = 1024, int nPresets = 1,
                            ApiKind api = ApiKind::kAax)
-        : IEffectBase(5, channels, nPresets, "OV Cirrane", "", "Ovrenta", kCirraneVendorVersion, MakeFourCC("z0de"),
-                      MakeFourCC("Ovta"), latency, false, api)
+        : IEffectBase(kCirraneParamSlots, channels, nPresets, kCirraneEffectName, kCirraneProductName,
+                      kCirraneManufacturerName, kCirraneVendorVersion, kCirraneUniqueId, kCirraneManufacturerId,
+                      latency, false, api)
     {
         SetUpCirraneParameters(*this);
     }

@@ -41,3 +41,14 @@ double MaxAbsDiff(const std::vector<double>& a, const std::vector<double>& b)
         worst = std::max(worst, std::fabs(a[i] - b[i]));
     return worst;
 }
+
+double MaxShiftedDiff(const std::vector<float>& out, const std::vector<double>& reference, int shift)
+{
+    double worst = 0.0;
+    for (size_t t = 0; t < reference.size(); ++t)
+    {
+        const size_t u = t + static_cast<size_t>(shift);
+        worst = std::max(worst, std::fabs((u < out.size() ? out[u] : 0.0) - reference[t]));
+    }
+    return worst;
+}

@@ -10,3 +10,5 @@ std::vector<double> DirectConvolution(const std::vector<double>& x, const std::v
 double PeakAbs(const std::vector<double>& x);
 // Largest |a[i] - b[i]| over the common length.
 double MaxAbsDiff(const std::vector<double>& a, const std::vector<double>& b);
+// Largest |out[t + shift] - reference[t]| over the reference (out reads as 0 past its end).
+double MaxShiftedDiff(const std::vector<float>& out, const std::vector<double>& reference, int shift);

@@ -1,5 +1,6 @@
 #include "host/lv2/ui/Lv2UiInstance.h"
 
+#include "description/CirraneDescription.h"
 #include "editor/CirraneEditor.h"
 #include "editor/x11/IGraphicsX11.h"
 #include "host/lv2/ui/Lv2UiPlug.h"
@@ -42,7 +43,8 @@ std::unique_ptr<Lv2UiInstance> Lv2UiInstance::Create(const char* bundlePath, LV2
     // The host reads the editor's window from *widget: without it there is nothing to hand over.
     if (!widget)
     {
-        lv2_log_error(&ui->mLogger, "OV Cirrane: the host gave no widget pointer; the editor is not created\n");
+        lv2_log_error(&ui->mLogger, "%s: the host gave no widget pointer; the editor is not created\n",
+                      kCirraneEffectName);
         return nullptr;
     }
 
@@ -87,7 +89,7 @@ bool Lv2UiInstance::OpenWindow(void* parent)
 {
     if (!mGraphics->OpenWindow(parent))
     {
-        lv2_log_error(&mLogger, "OV Cirrane: cannot open the X display for the editor\n");
+        lv2_log_error(&mLogger, "%s: cannot open the X display for the editor\n", kCirraneEffectName);
         return false;
     }
     if (mResize && mResize->ui_resize)

@@ -1,14 +1,14 @@
 #include "host/lv2/ui/Lv2UiPlug.h"
 
-#include "engine/plugin/CirraneParameters.h"
-#include "framework/MakeFourCC.h"
+#include "description/CirraneParameterSetup.h"
 #include "host/lv2/Lv2Ports.h"
 
 #include <mutex>
 
 Lv2UiPlug::Lv2UiPlug(WritePort write, TouchPort touch)
-    : IEffectBase(kLv2ParamPorts, "1-2-0 2-2-0", 1, "OV Cirrane", "", "Ovrenta", 0, MakeFourCC("z0de"),
-                  MakeFourCC("Ovta"), 0, false, ApiKind::kStandalone),
+    : IEffectBase(kLv2ParamPorts, kCirraneChannels, 1, kCirraneEffectName, kCirraneProductName,
+                  kCirraneManufacturerName, 0, kCirraneUniqueId, kCirraneManufacturerId, 0, false,
+                  ApiKind::kStandalone),
       mWrite(std::move(write)), mTouch(std::move(touch))
 {
     SetUpCirraneParameters(*this);

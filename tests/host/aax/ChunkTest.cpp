@@ -5,12 +5,13 @@
 #include <functional>
 #include <limits>
 
+#include "description/CirraneDescription.h"
 #include "tests/host/aax/AaxTestSignals.h"
 #include "tests/support/Signals.h"
 
 namespace
 {
-constexpr AAX_CTypeID kStateChunk = 0x7A306465;  // 'z0de'
+constexpr AAX_CTypeID kStateChunk = kCirraneUniqueId;  // 'z0de'
 
 // A chunk record as a host allocates it: the header and room for size bytes.
 struct ChunkRecord
@@ -167,7 +168,7 @@ TEST(AaxChunks, MalformedChunksAreRefusedAndChangeNothing)
         EXPECT_EQ(changesAfter, changes);
         const std::vector<std::string> traces = HostTraces();
         ASSERT_EQ(traces.size(), 1u);
-        EXPECT_EQ(traces[0].rfind("OV Cirrane: the saved chunk ", 0), 0u) << traces[0];
+        EXPECT_EQ(traces[0].rfind(std::string(kCirraneEffectName) + ": the saved chunk ", 0), 0u) << traces[0];
         EXPECT_NE(traces[0].find(c.says), std::string::npos) << traces[0];
     }
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "description/CirraneDescription.h"
 #include "tests/host/aax/AaxTestSignals.h"
 #include "tests/tools/BrokenDataFolders.h"
 
@@ -62,7 +63,7 @@ TEST(AaxRefusal, RatesOutside8To384KilohertzFailInitialisationAndSayWhy)
         EXPECT_EQ(outcome.mono, AAX_ERROR_ARGUMENT_OUT_OF_RANGE);
         EXPECT_EQ(outcome.stereo, AAX_ERROR_ARGUMENT_OUT_OF_RANGE);
         const std::string reason =
-            std::string("OV Cirrane: cannot run at ") + c.shown + " Hz; it renders 8000 to 384000 Hz";
+            std::string(kCirraneEffectName) + ": cannot run at " + c.shown + " Hz; it renders 8000 to 384000 Hz";
         EXPECT_EQ(outcome.traces, std::vector<std::string>(2, reason));
     }
 }
@@ -130,7 +131,7 @@ TEST(AaxRefusal, AnEmptyMissingIncompleteOrDamagedDataFolderFailsInitialisationA
         ASSERT_EQ(outcome.traces.size(), 2u);
         for (const std::string& trace : outcome.traces)
         {
-            EXPECT_EQ(trace.rfind("OV Cirrane: ", 0), 0u) << trace;
+            EXPECT_EQ(trace.rfind(std::string(kCirraneEffectName) + ": ", 0), 0u) << trace;
             EXPECT_NE(trace.find(c.says), std::string::npos) << trace;
             EXPECT_EQ(trace.find('\n'), std::string::npos) << trace;
         }

@@ -6,6 +6,7 @@
 
 #include "AAX_Callbacks.h"
 #include "AAX_Properties.h"
+#include "description/CirraneDescription.h"
 #include "tests/host/aax/AaxTestHost.h"
 
 namespace
@@ -42,10 +43,11 @@ TEST(AaxRegistration, OneEffectUnderTheBundleIdentifier)
 {
     const Registration& r = SharedRegistration();
     ASSERT_EQ(r.effects.size(), 1u);
-    EXPECT_EQ(r.effects.front().first, "com.ovrenta.cirrane");
-    EXPECT_EQ(Effect().names, (std::vector<std::string>{"OV Cirrane", "OV Cirrane"}));
-    EXPECT_EQ(r.packageNames, (std::vector<std::string>{"OV Cirrane", "OV Cirrane"}));
-    EXPECT_EQ(r.manufacturerNames, (std::vector<std::string>{"Ovrenta", "Ovrenta", "Ovrenta"}));
+    EXPECT_EQ(r.effects.front().first, kCirraneBundleId);
+    EXPECT_EQ(Effect().names, (std::vector<std::string>{kCirraneEffectName, kCirraneEffectName}));
+    EXPECT_EQ(r.packageNames, (std::vector<std::string>{kCirraneEffectName, kCirraneEffectName}));
+    EXPECT_EQ(r.manufacturerNames,
+              (std::vector<std::string>{kCirraneManufacturerName, kCirraneManufacturerName, kCirraneManufacturerName}));
     EXPECT_EQ(r.packageVersion, 0x50009u);
     EXPECT_EQ(Effect().categories, (std::vector<uint32_t>{512}));
     EXPECT_NE(Effect().procs.at(kAAX_ProcPtrID_Create_EffectParameters), nullptr);
@@ -74,8 +76,8 @@ TEST(AaxRegistration, TwoComponentsMonoAndStereoInWithTheirPropertiesInOrder)
             {AAX_eProperty_InputStemFormat, int32_t(layouts[k].inputStem)},
             {AAX_eProperty_OutputStemFormat, 0x00010002},
             {AAX_eProperty_CanBypass, 1},
-            {AAX_eProperty_ManufacturerID, int32_t(FourCC("Ovta"))},
-            {AAX_eProperty_ProductID, int32_t(FourCC("z0de"))},
+            {AAX_eProperty_ManufacturerID, int32_t(kCirraneManufacturerId)},
+            {AAX_eProperty_ProductID, int32_t(kCirraneUniqueId)},
             {AAX_eProperty_PlugInID_Native, int32_t(layouts[k].nativeId)},
             {AAX_eProperty_PlugInID_AudioSuite, int32_t(layouts[k].audioSuiteId)},
         };

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 
+#include "description/CirraneDescription.h"
 #include "tests/host/aax/AaxTestSignals.h"
 
 namespace
@@ -43,11 +44,11 @@ TEST(AaxThreads, RenderWhileTheHostUpdatesParametersBypassAndState)
             failedHostCalls += instance.Update("1", (k % 10) / 10.0) != AAX_SUCCESS;
             failedHostCalls += instance.Update("4", (k % 5) / 5.0) != AAX_SUCCESS;
             uint32_t size = 0;
-            failedHostCalls += instance.Effect().GetChunkSize(0x7A306465, &size) != AAX_SUCCESS;
+            failedHostCalls += instance.Effect().GetChunkSize(kCirraneUniqueId, &size) != AAX_SUCCESS;
             record->fSize = int32_t(size);
-            failedHostCalls += instance.Effect().GetChunk(0x7A306465, record) != AAX_SUCCESS;
+            failedHostCalls += instance.Effect().GetChunk(kCirraneUniqueId, record) != AAX_SUCCESS;
             if (k % 15 == 0)
-                failedHostCalls += instance.Effect().SetChunk(0x7A306465, record) != AAX_SUCCESS;
+                failedHostCalls += instance.Effect().SetChunk(kCirraneUniqueId, record) != AAX_SUCCESS;
             hostRounds.store(k + 1, std::memory_order_relaxed);
         }
     });

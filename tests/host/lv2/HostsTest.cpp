@@ -22,6 +22,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include "description/CirraneDescription.h"
 #include "tests/host/lv2/LilvHost.h"
 #include "tests/host/lv2/Subprocess.h"
 #include "tests/host/lv2/WavFiles.h"
@@ -93,7 +94,8 @@ TEST(Lv2Info, ListsBothPlugInsWithoutErrorLines)
             std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
             EXPECT_EQ(lower.find("error"), std::string::npos) << uri << ": " << line;
         }
-        EXPECT_NE(r.output.find("Name:              OV Cirrane"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(std::string("Name:              ") + kCirraneEffectName), std::string::npos)
+            << r.output;
         EXPECT_NE(r.output.find("reported by port 5"), std::string::npos) << r.output;
     }
 }

@@ -1,6 +1,8 @@
 // The shipped bundle as Debian's lilv loads it: metadata against the plug-in,
-// measured latency, one processing path for any run lengths, transport,
-// bypass, and equality with the command-line renderer.
+// measured latency at the host's rate, one processing path for any run
+// lengths, transport inside a run, and equality with the command-line
+// renderer. Latency at the usual run lengths and the bypass are checked for
+// every host in tests/conformance.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,9 +18,11 @@
 #include <lv2/time/time.h>
 #include <lv2/units/units.h>
 
+#include "description/CirraneDescription.h"
 #include "engine/plugin/CreateCirrane.h"
 #include "framework/IEffectBase.h"
 #include "tests/host/lv2/LilvHost.h"
+#include "tests/support/Signals.h"
 #include "tests/support/TestHost.h"
 #include "tests/tools/BrokenDataFolders.h"
 #include "tests/host/lv2/Subprocess.h"
@@ -59,17 +63,6 @@ std::vector<std::vector<double>> DirectRender(const std::vector<std::vector<floa
     return host.ProcessInBlocks(input, 2, kDirectLatency);
 }
 
-// Largest difference between out[t + shift] and reference[t] over the reference.
-double MaxShiftedDiff(const std::vector<float>& out, const std::vector<double>& reference, int shift)
-{
-    double worst = 0.0;
-    for (size_t t = 0; t < reference.size(); ++t)
-    {
-        const size_t u = t + static_cast<size_t>(shift);
-        worst = std::max(worst, std::fabs((u < out.size() ? out[u] : 0.0) - reference[t]));
-    }
-    return worst;
-}
 
 TEST(Lv2Bundle, DescribesBothPlugInsAsThePlugInDeclaresItsParameters)
 {
@@ -83,11 +76,11 @@ TEST(Lv2Bundle, DescribesBothPlugInsAsThePlugInDeclaresItsParameters)
         const LilvPlugin* plugin = bundle.Plugin(uri);
         ASSERT_NE(plugin, nullptr);
         LilvNode* name = lilv_plugin_get_name(plugin);
-        EXPECT_STREQ(lilv_node_as_string(name), "OV Cirrane");
+        EXPECT_STREQ(lilv_node_as_string(name), kCirraneEffectName);
         lilv_node_free(name);
         LilvNode* author = lilv_plugin_get_author_name(plugin);
         ASSERT_NE(author, nullptr);
-        EXPECT_STREQ(lilv_node_as_string(author), "Ovrenta");
+        EXPECT_STREQ(lilv_node_as_string(author), kCirraneManufacturerName);
         lilv_node_free(author);
 
         const bool mono = uri == kMono;
@@ -144,38 +137,6 @@ TEST(Lv2Bundle, DescribesBothPlugInsAsThePlugInDeclaresItsParameters)
         lilv_nodes_free(required);
     }
 }
-
-class Lv2Latency : public testing::TestWithParam<std::tuple<std::string, int>>
-{
-};
-
-TEST_P(Lv2Latency, MeasuredImpulseDelayEqualsTheReportedLatency)
-{
-    const auto& [uri, run] = GetParam();
-    LilvBundle bundle(kBundle);
-    HostedPlugin instance(bundle, uri, kRate);
-    ASSERT_TRUE(instance.Ok());
-    const int at = 12000;  // past the restart fade at the start
-    const bool mono = uri == kMono;
-    std::vector<std::vector<float>> in{Impulse(at + 1, at)};
-    if (!mono)
-        in.push_back(Impulse(at + 1, at));
-    const auto out = instance.Driver().Render(in, {run}, 4096 + 100);
-    const float reported = instance.Driver().latency;
-    EXPECT_EQ(reported, static_cast<float>(kLatency));
-    const auto direct = DirectRender(in, kRate, 4096);
-    for (int c = 0; c < 2; ++c)
-    {
-        const auto& o = out[static_cast<size_t>(c)];
-        const auto& d = direct[static_cast<size_t>(c)];
-        EXPECT_EQ(PeakIndex(o) - PeakIndex(std::vector<float>(d.begin(), d.end())), kLatency - kDirectLatency)
-            << "channel " << c;
-        EXPECT_LE(MaxShiftedDiff(o, d, static_cast<int>(reported) - kDirectLatency), 1e-5) << "channel " << c;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(RunLengths, Lv2Latency,
-                         testing::Combine(testing::Values(kMono, kStereo), testing::Values(1, 64, 256, 1000, 4096)));
 
 TEST(Lv2Latency, HoldsAtTheHostsSampleRate)
 {
@@ -328,26 +289,6 @@ TEST(Lv2Refusal, RatesOutside8To384KilohertzGiveNoInstance)
         instance.Driver().azimuth = 90.0f;
         const auto out = instance.Driver().Render({Noise(40000, 3)}, {512}, kLatency);
         EXPECT_GT(MaxDiff(out[0], out[1]), 1e-3);
-    }
-}
-
-TEST(Lv2Bypass, PassesTheInputThroughTheBaseDelayWithTheLatencyKept)
-{
-    LilvBundle bundle(kBundle);
-    for (const std::string& uri : {kMono, kStereo})
-    {
-        SCOPED_TRACE(uri);
-        HostedPlugin instance(bundle, uri, kRate);
-        instance.Driver().enabled = 0.0f;
-        std::vector<std::vector<float>> in{Impulse(1001, 1000, 0.75f)};
-        if (uri == kStereo)
-            in.push_back(Impulse(1001, 1000, -0.25f));
-        const auto out = instance.Driver().Render(in, {256}, kLatency + 100);
-        EXPECT_EQ(instance.Driver().latency, static_cast<float>(kLatency));
-        // Exactly the latency the host compensates.
-        EXPECT_EQ(PeakIndex(out[0]), 1000 + kLatency);
-        EXPECT_EQ(out[0][1000 + kLatency], 0.75f);
-        EXPECT_EQ(out[1][1000 + kLatency], uri == kStereo ? -0.25f : 0.75f);
     }
 }
 

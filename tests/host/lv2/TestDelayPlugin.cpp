@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "CirraneVersion.h"
-#include "engine/plugin/CirraneParameters.h"
-#include "framework/MakeFourCC.h"
+#include "description/CirraneParameterSetup.h"
 
 namespace
 {
@@ -12,8 +11,9 @@ TestDelayPlugin* gLast = nullptr;
 }
 
 TestDelayPlugin::TestDelayPlugin()
-    : IEffectBase(5, "1-2-0 2-2-0", 1, "OV Cirrane", "", "Ovrenta", kCirraneVendorVersion, MakeFourCC("z0de"),
-                  MakeFourCC("Ovta"), 1024, false, ApiKind::kStandalone),
+    : IEffectBase(kCirraneParamSlots, kCirraneChannels, 1, kCirraneEffectName, kCirraneProductName,
+                  kCirraneManufacturerName, kCirraneVendorVersion, kCirraneUniqueId, kCirraneManufacturerId, 1024,
+                  false, ApiKind::kStandalone),
       mRing(kMaxDelay, 0.0)
 {
     SetUpCirraneParameters(*this);

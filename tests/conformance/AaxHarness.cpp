@@ -1,0 +1,102 @@
+// The built AAX module through the project's own AAX test host: the effect
+// made by its factory, rendered through the component's render procedure,
+// parameters set as automation does (normalised from the plug-in's own text
+// conversion), the state one chunk.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "framework/MakeFourCC.h"
+#include "tests/conformance/HostHarness.h"
+#include "tests/host/aax/AaxTestSignals.h"
+#include "tests/support/AllocationCounter.h"
+
+namespace
+{
+constexpr AAX_CTypeID kStateChunk = MakeFourCC("z0de");
+constexpr int kMaxHostFrames = 1024;
+
+class AaxHarness : public HostHarness
+{
+public:
+    explicit AaxHarness(const HarnessConfig& config)
+        : mInstance(config.inputs - 1, static_cast<float>(config.rate)),
+          mCalls(config.calls.empty() ? std::vector<int>{kMaxHostFrames} : config.calls)
+    {
+        for (int call : mCalls)
+            EXPECT_LE(call, kMaxHostFrames) << "the host renders at most 1024 frames a call";
+    }
+
+    int ReportedLatency() override { return mInstance.ReportedLatency(); }
+
+    void SetParameter(HostParam param, double plain) override
+    {
+        static const char* const kIds[] = {"1", "2", "3", "4"};
+        const char* id = kIds[static_cast<int>(param)];
+        EXPECT_EQ(mInstance.Update(id, Normalized(mInstance, id, plain)), AAX_SUCCESS);
+    }
+
+    void SetBypass(bool bypassed) override
+    {
+        EXPECT_EQ(mInstance.Update("MasterBypassID", bypassed ? 1.0 : 0.0), AAX_SUCCESS);
+    }
+
+    bool HasTransport() const override { return true; }
+    void SetPlaying(bool playing) override { mInstance.Transport().playing = playing; }
+
+    Signal Process(const Signal& in, long* allocations) override
+    {
+        const size_t total = in.front().size();
+        Signal out(2, std::vector<float>(total, 0.0f));
+        for (size_t done = 0; done < total;)
+        {
+            const int frames = static_cast<int>(
+                std::min(total - done, static_cast<size_t>(mCalls[mCall++ % mCalls.size()])));
+            if (allocations != nullptr)
+                AllocationCounter::Arm();
+            mInstance.Render(in, out, done, frames);
+            if (allocations != nullptr)
+                *allocations += AllocationCounter::Disarm();
+            done += static_cast<size_t>(frames);
+        }
+        return out;
+    }
+
+    std::vector<uint8_t> SaveState() override
+    {
+        uint32_t size = 0;
+        EXPECT_EQ(mInstance.Effect().GetChunkSize(kStateChunk, &size), AAX_SUCCESS);
+        std::vector<uint8_t> record(sizeof(AAX_SPlugInChunk) + size, 0);
+        auto* chunk = reinterpret_cast<AAX_SPlugInChunk*>(record.data());
+        chunk->fSize = static_cast<int32_t>(size);
+        chunk->fChunkID = kStateChunk;
+        EXPECT_EQ(mInstance.Effect().GetChunk(kStateChunk, chunk), AAX_SUCCESS);
+        return record;
+    }
+
+    void RestoreState(const std::vector<uint8_t>& state) override
+    {
+        std::vector<uint8_t> record = state;
+        EXPECT_EQ(mInstance.Effect().SetChunk(kStateChunk, reinterpret_cast<AAX_SPlugInChunk*>(record.data())),
+                  AAX_SUCCESS);
+        // The host answers the parameter updates the chunk asked for.
+        mInstance.Pump();
+    }
+
+private:
+    AaxInstance mInstance;
+    std::vector<int> mCalls;
+    size_t mCall = 0;
+};
+}  // namespace
+
+HostRow AaxRow()
+{
+    HostRow row;
+    row.name = "Aax";
+    row.create = [](const HarnessConfig& config) { return std::make_unique<AaxHarness>(config); };
+    row.maxCall = kMaxHostFrames;
+    row.preparedPiece = [](int) { return kMaxHostFrames; };
+    return row;
+}

@@ -1,0 +1,198 @@
+// The shipped LV2 bundle as Debian's lilv loads it (lilv opens the module),
+// with what a usual host offers: urid:map, log, and an atom sequence on the
+// control port that carries the transport as time:Position.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+
+#include "tests/conformance/HostHarness.h"
+#include "tests/host/lv2/LilvHost.h"
+#include "tests/support/AllocationCounter.h"
+
+namespace
+{
+const std::string kBundle = CIRRANE_LV2_BUNDLE_DIR;
+
+// Loaded once per test binary, as a host's scan does.
+LilvBundle& Bundle()
+{
+    static LilvBundle bundle(kBundle);
+    return bundle;
+}
+
+class Lv2Harness : public HostHarness
+{
+public:
+    explicit Lv2Harness(const HarnessConfig& config)
+        : mCalls(config.calls.empty() ? std::vector<int>{1024} : config.calls),
+          mPlugin(Bundle().Plugin(CIRRANE_LV2_URI_PREFIX + std::string(config.inputs == 1 ? "mono" : "stereo"))),
+          mInputs(config.inputs)
+    {
+        if (mPlugin == nullptr)
+            throw std::runtime_error("the bundle does not describe the plug-in");
+        mInstance = lilv_plugin_instantiate(mPlugin, config.rate, mFeatures.Features());
+        if (mInstance == nullptr)
+            throw std::runtime_error("lilv could not instantiate the plug-in");
+        mDriver = std::make_unique<Lv2Driver>(lilv_instance_get_descriptor(mInstance),
+                                              lilv_instance_get_handle(mInstance), config.inputs, &mEvents);
+        mDriver->Activate();
+    }
+
+    ~Lv2Harness() override
+    {
+        mDriver.reset();
+        lilv_instance_free(mInstance);
+    }
+
+    int ReportedLatency() override
+    {
+        // The latency port is written by a run; a host that has not run yet runs one of no frames.
+        if (mDriver->latency < 0.0f)
+            Process(Signal(static_cast<size_t>(mInputs)), nullptr);
+        return static_cast<int>(mDriver->latency);
+    }
+
+    void SetParameter(HostParam param, double plain) override
+    {
+        float* ports[] = {&mDriver->azimuth, &mDriver->elevation, &mDriver->sourceWidth, &mDriver->gain};
+        *ports[static_cast<int>(param)] = static_cast<float>(plain);
+    }
+
+    void SetBypass(bool bypassed) override { mDriver->enabled = bypassed ? 0.0f : 1.0f; }
+    bool HasTransport() const override { return true; }
+
+    void SetPlaying(bool playing) override
+    {
+        mSpeed = playing ? 1.0f : 0.0f;
+        mSpeedPending = true;
+    }
+
+    Signal Process(const Signal& in, long* allocations) override
+    {
+        const size_t total = in.front().size();
+        Signal out(2, std::vector<float>(total, 0.0f));
+        std::vector<const float*> ins(static_cast<size_t>(mInputs));
+        float* outs[2] = {};
+        for (size_t done = 0; done < total || total == 0;)
+        {
+            const size_t n = std::min(total - done, static_cast<size_t>(mCalls[mCall++ % mCalls.size()]));
+            if (mSpeedPending)
+                mEvents.AddPosition(0, mSpeed, mFrame);
+            mSpeedPending = false;
+            for (int c = 0; c < mInputs; ++c)
+                ins[static_cast<size_t>(c)] = in[static_cast<size_t>(c)].data() + done;
+            outs[0] = out[0].data() + done;
+            outs[1] = out[1].data() + done;
+            if (allocations != nullptr)
+                AllocationCounter::Arm();
+            mDriver->Run(ins.data(), outs, static_cast<uint32_t>(n));
+            if (allocations != nullptr)
+                *allocations += AllocationCounter::Disarm();
+            done += n;
+            if (mSpeed > 0.0f)
+                mFrame += static_cast<int64_t>(n);
+            if (total == 0)
+                break;
+        }
+        return out;
+    }
+
+    // The control port values, as lilv's state of the instance holds them:
+    // "symbol=value" lines.
+    std::vector<uint8_t> SaveState() override
+    {
+        LilvState* state = lilv_state_new_from_instance(mPlugin, mInstance, mFeatures.Map(), nullptr, nullptr, nullptr,
+                                                        nullptr, &GetPortValue, this, 0, mFeatures.Features());
+        if (state == nullptr)
+            throw std::runtime_error("lilv made no state of the instance");
+        std::string text;
+        lilv_state_emit_port_values(state, &CollectPortValue, &text);
+        lilv_state_free(state);
+        return std::vector<uint8_t>(text.begin(), text.end());
+    }
+
+    void RestoreState(const std::vector<uint8_t>& state) override
+    {
+        const std::string text(state.begin(), state.end());
+        for (size_t at = 0; at < text.size();)
+        {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            const std::string line = text.substr(at, end - at);
+            const size_t equals = line.find('=');
+            if (float* port = Port(line.substr(0, equals)); port != nullptr && equals != std::string::npos)
+                *port = std::stof(line.substr(equals + 1));
+            else
+                ADD_FAILURE() << "no input control port for " << line;
+            at = end + 1;
+        }
+    }
+
+private:
+    float* Port(const std::string& symbol)
+    {
+        if (symbol == "azimuth")
+            return &mDriver->azimuth;
+        if (symbol == "elevation")
+            return &mDriver->elevation;
+        if (symbol == "source_width")
+            return &mDriver->sourceWidth;
+        if (symbol == "gain")
+            return &mDriver->gain;
+        if (symbol == "enabled")
+            return &mDriver->enabled;
+        return nullptr;
+    }
+
+    static const void* GetPortValue(const char* symbol, void* self, uint32_t* size, uint32_t* type)
+    {
+        auto* harness = static_cast<Lv2Harness*>(self);
+        const float* port = harness->Port(symbol);
+        EXPECT_NE(port, nullptr) << "lilv asked for port " << symbol;
+        *size = port != nullptr ? sizeof(float) : 0;
+        *type = port != nullptr ? harness->mFeatures.Urid(LV2_ATOM__Float) : 0;
+        return port;
+    }
+
+    static void CollectPortValue(const char* symbol, void* text, const void* value, uint32_t size, uint32_t)
+    {
+        float v = 0.0f;
+        std::memcpy(&v, value, std::min<size_t>(size, sizeof v));
+        char number[32];
+        std::snprintf(number, sizeof number, "%.9g", static_cast<double>(v));  // exact for a float
+        *static_cast<std::string*>(text) += std::string(symbol) + "=" + number + "\n";
+    }
+
+    std::vector<int> mCalls;
+    size_t mCall = 0;
+    const LilvPlugin* mPlugin;
+    int mInputs;
+    Lv2TestFeatures mFeatures{true, 0};
+    TransportEvents mEvents{mFeatures};
+    LilvInstance* mInstance = nullptr;
+    std::unique_ptr<Lv2Driver> mDriver;
+    float mSpeed = 1.0f;
+    bool mSpeedPending = false;
+    int64_t mFrame = 0;
+};
+}  // namespace
+
+HostRow Lv2Row()
+{
+    HostRow row;
+    row.name = "Lv2";
+    row.create = [](const HarnessConfig& config) { return std::make_unique<Lv2Harness>(config); };
+    row.preparedPiece = [](int) { return 1023; };  // the adapter cuts runs into pieces under one engine block
+    return row;
+}
+
+std::string ResourceFolder()
+{
+    return kBundle + "/resources";
+}
