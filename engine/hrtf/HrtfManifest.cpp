@@ -61,7 +61,7 @@ public:
     // Bytes, or -1 when the size cannot be had.
     long long Size() const
     {
-        struct stat info{};
+        struct stat info = {};
         return ::fstat(mFd, &info) == 0 ? static_cast<long long>(info.st_size) : -1;
     }
 

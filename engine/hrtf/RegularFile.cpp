@@ -15,7 +15,7 @@ int OpenRegularFile(const char* path, bool* notRegular)
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    struct stat info{};
+    struct stat info = {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
     {
         if (notRegular)

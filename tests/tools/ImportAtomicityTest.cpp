@@ -98,7 +98,7 @@ Tree WithUserEntries(const fs::path& set, const fs::path& scratch)
 
 ino_t Inode(const fs::path& path)
 {
-    struct stat info{};
+    struct stat info = {};
     stat(path.c_str(), &info);
     return info.st_ino;
 }

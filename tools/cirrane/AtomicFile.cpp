@@ -172,7 +172,7 @@ bool OutputFile::Locate(const std::string& label, const std::string& path, const
     if (!rules.ending.empty() && !EndsWithIgnoringCase(path, rules.ending))
         return Fail("does not end in " + rules.ending, error);
 
-    struct stat st{};
+    struct stat st = {};
     if (lstat(path.c_str(), &st) == 0)
     {
         // The target of a symbolic link is replaced, and the link kept.
@@ -221,7 +221,7 @@ bool OutputFile::Locate(const std::string& label, const std::string& path, const
         return Fail("cannot be looked up: " + ErrorText(errno), error);
     }
 
-    struct stat folder{};
+    struct stat folder = {};
     if (stat(mFolder.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
         return Fail("is inside a file, not a folder", error);
     if (faccessat(AT_FDCWD, mFolder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
@@ -256,7 +256,7 @@ void OutputFile::RemoveStaleTemporaries() const
         // EPERM: the process runs under another user.
         if (kill(pid, 0) == 0 || errno != ESRCH)
             continue;
-        struct stat st{};
+        struct stat st = {};
         if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
             st.st_uid == geteuid())
             unlinkat(fd, entry->d_name, 0);
@@ -334,7 +334,7 @@ bool OutputFile::Commit(std::string& error)
     };
     if (fsync(mFd) != 0)
         return failWith("cannot be written: " + ErrorText(errno));
-    struct stat now{};
+    struct stat now = {};
     const bool present = fstatat(mFolderFd, mName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
     if (present != mExists || (present && (now.st_dev != mDevice || now.st_ino != mInode)))
         return failWith("changed while it was being written; it is left as it is");
@@ -408,7 +408,7 @@ bool CheckDistinctFiles(const std::vector<CommandInput>& inputs, const std::vect
         const OutputFile& out = *outputs[i].file;
         for (const CommandInput& input : inputs)
         {
-            struct stat st{};
+            struct stat st = {};
             if (out.Exists() && !input.path.empty() && input.rewrittenBy != outputs[i].label && stat(input.path.c_str(), &st) == 0 &&
                 st.st_dev == out.Device() && st.st_ino == out.Inode())
                 return same(outputs[i], input.label, input.path);

@@ -75,11 +75,11 @@ void RegisterHrtfCommand(CLI::App& app, CommandContext& context)
 
     // Owned by the callback; CLI11 keeps it as long as the app.
     auto options = std::make_shared<ImportOptions>();
-    CLI::App* import = hrtf->add_subcommand(
+    CLI::App* importCommand = hrtf->add_subcommand(
         "import", "Convert a SOFA SimpleFreeFieldHRIR file into a data folder (written whole, or not at all)");
-    import->add_option("FILE", options->sofa, "SOFA file to read")->required();
-    import->add_option("OUTDIR", options->outFolder, "Data folder to create or update")->required();
-    import->callback([options, &context] {
+    importCommand->add_option("FILE", options->sofa, "SOFA file to read")->required();
+    importCommand->add_option("OUTDIR", options->outFolder, "Data folder to create or update")->required();
+    importCommand->callback([options, &context] {
         // Taken from the start, so that an interrupt during the read is acted on at a safe point.
         TakeInterrupts();
         ImportSummary summary;

@@ -59,7 +59,7 @@ struct Seen
 
 Seen Look(const std::string& path)
 {
-    struct stat st{};
+    struct stat st = {};
     Seen seen;
     if (lstat(path.c_str(), &st) != 0)
         return seen;
@@ -138,7 +138,7 @@ long long LargestOpenFileIn(pid_t pid, const std::string& folder)
     for (const auto& entry : fs::directory_iterator(fds, ec))
     {
         const fs::path target = fs::read_symlink(entry.path(), ec);
-        struct stat st{};
+        struct stat st = {};
         if (ec || target.string().rfind(folder + "/", 0) != 0 || stat(entry.path().c_str(), &st) != 0 ||
             !S_ISREG(st.st_mode))
             continue;
@@ -291,7 +291,7 @@ TEST(OutputFiles, RefusedBeforeWritingOrReplacedKeepingModesAndLeavingNoTemporar
          "is the same file as IN", {}},
         {"OUT is /dev/null", {}, {"render", "@/in.wav", "/dev/null", "--quiet"}, 2, "is a character device", {},
          [](const std::string&) {
-             struct stat st{};
+             struct stat st = {};
              ASSERT_EQ(stat("/dev/null", &st), 0);
              EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/null is still the device";
          }},

@@ -164,7 +164,7 @@ protected:
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
         {
-            struct stat st{};
+            struct stat st = {};
             const std::string target = fs::read_symlink(entry.path(), ec).string();
             if (!ec && target.rfind(folder + "/", 0) == 0 && stat(entry.path().c_str(), &st) == 0 &&
                 S_ISREG(st.st_mode))
