@@ -139,8 +139,8 @@ void GUIHelper9::CreateHelpButton(IEffectBase* plug, IGraphics* graphics, int bi
     graphics->ResourceFolder(folder);
     const char* slash = std::strrchr(manualFileName, '/');
     const std::string path = folder + "/" + (slash ? slash + 1 : manualFileName);
-    mPictures.push_back(new IHelpButtonControl(plug, graphics->Width() - 44 - strip.W,
-                                               graphics->Height() - 4 - strip.H, strip, path));
+    mPictures.push_back(
+        new IHelpButtonControl(plug, graphics->Width() - 44 - strip.W, graphics->Height() - 4 - strip.H, strip, path));
 }
 
 void GUIHelper9::AttachAll(IGraphics* graphics)

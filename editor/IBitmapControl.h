@@ -9,7 +9,8 @@ class IBitmapControl : public IControl
 {
 public:
     // Rectangle (x, y, x + strip width, y + frame height); no parameter.
-    IBitmapControl(IEffectBase* plug, int x, int y, const IStripBitmap& strip, const IChannelBlend& blend = IChannelBlend());
+    IBitmapControl(IEffectBase* plug, int x, int y, const IStripBitmap& strip,
+                   const IChannelBlend& blend = IChannelBlend());
 
     bool Draw(IGraphics& graphics) override;
     const IStripBitmap& Strip() const { return mStrip; }

@@ -3,7 +3,11 @@
 // How a control's bitmaps are put on the back buffer.
 struct IChannelBlend
 {
-    enum Method { kBlendAlpha = 0, kBlendCopy = 1 };
+    enum Method
+    {
+        kBlendAlpha = 0,
+        kBlendCopy = 1
+    };
 
     int mMethod = kBlendAlpha;  // copy ignores the bitmap's alpha; alpha composites with it
     float mWeight = 1.0f;       // opacity 0..1

@@ -103,7 +103,8 @@ void IGraphics::DrawBitmapRegion(const IStripBitmap& strip, const IRECT& dest, i
     const int r = std::min(dest.R, clip.R);
     const int b = std::min(dest.B, clip.B);
     const float weight = blend ? blend->mWeight : 1.0f;
-    const KitBlitMode mode = (blend && blend->mMethod == IChannelBlend::kBlendCopy) ? KitBlitMode::Copy : KitBlitMode::Blend;
+    const KitBlitMode mode = (blend && blend->mMethod == IChannelBlend::kBlendCopy) ? KitBlitMode::Copy
+                                                                                    : KitBlitMode::Blend;
     KitBlit(*mBackBuffer, *strip.mBitmap, l, t, srcX + l - dest.L, srcY + t - dest.T, r - l, b - t, weight, mode);
 }
 
@@ -154,7 +155,9 @@ bool IGraphics::RenderText(IText& style, const char* text, IRECT& rect, bool mea
     int flags = kKitTextNoClip;
     if (style.mColor.A < 255)
         flags |= kKitTextUseAlpha;
-    flags |= style.mAlign == IText::kAlignNear ? kKitTextLeft : style.mAlign == IText::kAlignCenter ? kKitTextCentre : kKitTextRight;
+    flags |= style.mAlign == IText::kAlignNear     ? kKitTextLeft
+             : style.mAlign == IText::kAlignCenter ? kKitTextCentre
+                                                   : kKitTextRight;
     if (measureOnly)
     {
         const KitRect extent = font->DrawText(nullptr, text, KitRect{}, flags | kKitTextMeasure);

@@ -37,7 +37,8 @@ class IFontCache
 public:
     static IFontCache& Instance();
     KitCachedFont* Find(int size, int orientation, int style, const std::string& face);
-    KitCachedFont* Add(int size, int orientation, int style, const std::string& face, std::unique_ptr<KitCachedFont> font);
+    KitCachedFont* Add(int size, int orientation, int style, const std::string& face,
+                       std::unique_ptr<KitCachedFont> font);
     ~IFontCache();
 
 private:

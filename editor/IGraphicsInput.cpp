@@ -78,10 +78,14 @@ void IGraphics::OnMouseDown(int x, int y, const IMouseKeys& keys)
         char id[16];
         std::snprintf(id, sizeof(id), "%i", p + 1);
         uint32_t modifiers = 0;
-        if (keys.S) modifiers += IHostViewContainer::kShift;
-        if (keys.C) modifiers += IHostViewContainer::kControl;
-        if (keys.A) modifiers += IHostViewContainer::kOption;
-        if (keys.R) modifiers += IHostViewContainer::kCommand + IHostViewContainer::kRightButton;
+        if (keys.S)
+            modifiers += IHostViewContainer::kShift;
+        if (keys.C)
+            modifiers += IHostViewContainer::kControl;
+        if (keys.A)
+            modifiers += IHostViewContainer::kOption;
+        if (keys.R)
+            modifiers += IHostViewContainer::kCommand + IHostViewContainer::kRightButton;
         // The host handled it; the control stays captured until the release.
         if (mHostViewContainer->HandleParameterMouseDown(id, modifiers) == 0)
             return;

@@ -7,7 +7,14 @@
 class IHostViewContainer
 {
 public:
-    enum Modifiers : uint32_t { kShift = 1, kControl = 2, kOption = 4, kCommand = 8, kRightButton = 16 };
+    enum Modifiers : uint32_t
+    {
+        kShift = 1,
+        kControl = 2,
+        kOption = 4,
+        kCommand = 8,
+        kRightButton = 16
+    };
 
     virtual ~IHostViewContainer() = default;
     // paramId is the host's identifier ("1" for parameter 0). Returns 0 when

@@ -8,7 +8,13 @@ class IPopupMenu;
 
 struct IPopupMenuItem
 {
-    enum Flags { kDisabled = 1, kTitle = 2, kChecked = 4, kSeparator = 8 };
+    enum Flags
+    {
+        kDisabled = 1,
+        kTitle = 2,
+        kChecked = 4,
+        kSeparator = 8
+    };
 
     std::string mText;
     std::unique_ptr<IPopupMenu> mSubmenu;

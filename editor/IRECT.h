@@ -20,10 +20,7 @@ struct IRECT
 
     // Touching with the right or bottom edge counts as meeting: a dirty area
     // ending where a control starts still redraws that control.
-    bool Meets(const IRECT& o) const
-    {
-        return !Empty() && !o.Empty() && R >= o.L && L < o.R && B >= o.T && T < o.B;
-    }
+    bool Meets(const IRECT& o) const { return !Empty() && !o.Empty() && R >= o.L && L < o.R && B >= o.T && T < o.B; }
 
     IRECT Union(const IRECT& o) const
     {

@@ -9,9 +9,25 @@ class KitCachedFont;
 // A text style, copied by value.
 struct IText
 {
-    enum Style { kStyleNormal = 0, kStyleBold = 1, kStyleItalic = 2 };
-    enum Align { kAlignNear = 0, kAlignCenter = 1, kAlignFar = 2 };
-    enum Quality { kQualityDefault = 0, kQualityNonAntiAliased = 1, kQualityAntiAliased = 2, kQualityClearType = 3 };
+    enum Style
+    {
+        kStyleNormal = 0,
+        kStyleBold = 1,
+        kStyleItalic = 2
+    };
+    enum Align
+    {
+        kAlignNear = 0,
+        kAlignCenter = 1,
+        kAlignFar = 2
+    };
+    enum Quality
+    {
+        kQualityDefault = 0,
+        kQualityNonAntiAliased = 1,
+        kQualityAntiAliased = 2,
+        kQualityClearType = 3
+    };
 
     char mFont[32] = "Monaco";  // face name
     int mSize = 10;             // pixel height

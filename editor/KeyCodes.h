@@ -8,8 +8,8 @@
 // Keys a window layer recognises by the key itself, whatever character it carries.
 enum class IKeyName
 {
-    kOther,     // recognised by its character only
-    kSpace,     // the space bar
+    kOther,  // recognised by its character only
+    kSpace,  // the space bar
     kUp,
     kDown,
     kLeft,
@@ -22,8 +22,8 @@ constexpr int kKeyCodeUp = 1;
 constexpr int kKeyCodeDown = 2;
 constexpr int kKeyCodeLeft = 3;
 constexpr int kKeyCodeRight = 4;
-constexpr int kKeyCodeDigit0 = 5;   // to 14 for 9
-constexpr int kKeyCodeLetterA = 15; // to 40 for Z, either case
+constexpr int kKeyCodeDigit0 = 5;    // to 14 for 9
+constexpr int kKeyCodeLetterA = 15;  // to 40 for Z, either case
 constexpr int kKeyCodeOther = 41;
 constexpr int kKeyCodeModifier = -1;
 // Not a key code: the event goes straight to the host without reaching the core.

@@ -27,7 +27,7 @@ public:
     void Process(const double* const* inputs, double* const* outputs, int frames);
 
 private:
-    std::vector<double> mRing; // channel c's ring starts at c * mLength
+    std::vector<double> mRing;  // channel c's ring starts at c * mLength
     int64_t mWritePosition = 0;
     int mInputs;
     int mOutputs;

@@ -33,7 +33,7 @@ std::vector<ChannelConfig> ParseChannelString(const char* channels)
     std::vector<ChannelConfig> configs;
     if (!channels || channels[0] == '\0')
         return configs;
-    for (const char* p = channels; p; )
+    for (const char* p = channels; p;)
     {
         int n[3] = {0, 0, 0};
         ReadLayout(p, n);

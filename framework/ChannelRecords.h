@@ -8,8 +8,8 @@ struct InputChannel
 {
     bool connected = false;
     double** slot = nullptr;
-    std::vector<double> scratch; // BlockSize() samples, converted from the host
-    bool duplicate = false;      // a side-chain input that repeats a main input
+    std::vector<double> scratch;  // BlockSize() samples, converted from the host
+    bool duplicate = false;       // a side-chain input that repeats a main input
 };
 
 struct OutputChannel
@@ -19,6 +19,6 @@ struct OutputChannel
     // The host's buffer for the current block, one of the two or neither.
     float* hostOutput = nullptr;
     double* hostOutputDouble = nullptr;
-    std::vector<double> scratch; // BlockSize() samples the engine writes
-    std::vector<double> delayed; // BlockSize() samples: the input through the bypass delay
+    std::vector<double> scratch;  // BlockSize() samples the engine writes
+    std::vector<double> delayed;  // BlockSize() samples: the input through the bypass delay
 };

@@ -22,8 +22,8 @@ void ResizeScratch(std::vector<Channel>& channels, int n)
 }
 
 IEffectBase::IEffectBase(int nParams, const char* channels, int nPresets, const char* effectName,
-                         const char* productName, const char* mfrName, int vendorVersion,
-                         uint32_t uniqueId, uint32_t mfrId, int latency, bool doesMidi, ApiKind api)
+                         const char* productName, const char* mfrName, int vendorVersion, uint32_t uniqueId,
+                         uint32_t mfrId, int latency, bool doesMidi, ApiKind api)
     : mChannelConfigs(ParseChannelString(channels)),
       mEffectName(CopyLimited(effectName, kMaxNameLength)),
       mProductName(CopyLimited(productName, kMaxNameLength)),

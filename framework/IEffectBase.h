@@ -32,9 +32,9 @@ public:
     static constexpr int kMaxNameLength = 127;
 
     // Four-character codes as MakeFourCC gives them. channels: "I-O-S" layouts.
-    IEffectBase(int nParams, const char* channels, int nPresets, const char* effectName,
-                const char* productName, const char* mfrName, int vendorVersion, uint32_t uniqueId,
-                uint32_t mfrId, int latency, bool doesMidi, ApiKind api);
+    IEffectBase(int nParams, const char* channels, int nPresets, const char* effectName, const char* productName,
+                const char* mfrName, int vendorVersion, uint32_t uniqueId, uint32_t mfrId, int latency, bool doesMidi,
+                ApiKind api);
     IEffectBase(const IEffectBase&) = delete;
     IEffectBase& operator=(const IEffectBase&) = delete;
     // Deletes the editor first.

@@ -114,8 +114,7 @@ void IEffectBase::BindInputs(int first, int count, const double* const* hostInpu
     BindInputsFrom(first, count, hostInputs, frames);
 }
 
-void IEffectBase::BindOutputsTo(int first, int count, float* const* floatOutputs,
-                                double* const* doubleOutputs)
+void IEffectBase::BindOutputsTo(int first, int count, float* const* floatOutputs, double* const* doubleOutputs)
 {
     const Range r = Clip(first, count, mNumOutputs);
     int next = 0;

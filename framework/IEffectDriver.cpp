@@ -6,8 +6,7 @@
 #include "framework/IEffectBase.h"
 #include "framework/ITransportSource.h"
 
-IEffectDriver::IEffectDriver(IEffectBase& plug, ApiKind api, const char* hostName, int hostVersion)
-    : mPlug(plug)
+IEffectDriver::IEffectDriver(IEffectBase& plug, ApiKind api, const char* hostName, int hostVersion) : mPlug(plug)
 {
     std::lock_guard lock(mPlug.Mutex());
     mPlug.SetApiKind(api);

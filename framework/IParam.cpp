@@ -28,8 +28,8 @@ void CopyText(char* out, const char* text)
 }
 }
 
-void IParam::SetupDouble(const char* name, const char* unit, const char* group, double defaultValue,
-                         double min, double max, double step, double shape)
+void IParam::SetupDouble(const char* name, const char* unit, const char* group, double defaultValue, double min,
+                         double max, double step, double shape)
 {
     if (mKind == ParamKind::kNone)
         mKind = ParamKind::kDouble;

@@ -32,8 +32,8 @@ public:
     // A kind set before stays; otherwise the parameter becomes Double. A range
     // narrower than one step is widened to one step; the step sets the decimals
     // shown (at most 6). A shape of exactly 0 keeps the current shape.
-    void SetupDouble(const char* name, const char* unit, const char* group, double defaultValue,
-                     double min, double max, double step, double shape = 1.0);
+    void SetupDouble(const char* name, const char* unit, const char* group, double defaultValue, double min, double max,
+                     double step, double shape = 1.0);
     void SetKind(ParamKind kind) { mKind = kind; }
     // A shape of exactly 0 is ignored.
     void ChangeShape(double shape);

@@ -31,8 +31,14 @@ public:
     }
 
     // BasicLockable, for std::lock_guard / std::scoped_lock.
-    void lock() { Lock(); }
-    void unlock() { Unlock(); }
+    void lock()
+    {
+        Lock();
+    }
+    void unlock()
+    {
+        Unlock();
+    }
 
 private:
     std::recursive_mutex mMutex;

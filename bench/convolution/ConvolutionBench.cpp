@@ -43,7 +43,9 @@ SampleBuf EngineResponse(uint32_t seed, int delay, double rate)
     {
         const double p = i * ratio;
         const int k = static_cast<int>(p);
-        const double x = k + 1 < 1024 ? placed[static_cast<size_t>(k)] * (1.0 - (p - k)) + placed[static_cast<size_t>(k) + 1] * (p - k) : 0.0;
+        const double x = k + 1 < 1024 ? placed[static_cast<size_t>(k)] * (1.0 - (p - k)) +
+                                            placed[static_cast<size_t>(k) + 1] * (p - k)
+                                      : 0.0;
         y1 = ratio < 1.0 ? 0.6 * x + 0.4 * y1 : x;
         out[i] = std::fabs(y1) < 1e-300 ? 0.0 : y1;
     }

@@ -50,7 +50,8 @@ struct Options
     std::fprintf(stderr, "bench_host_cycles: %s\n", message);
     std::fprintf(stderr,
                  "usage: bench_host_cycles [--instances 1,8,16,64] [--frames 64,256,1024] [--seconds S] [--repeat R]\n"
-                 "                         [--paced | --spin] [--evict KiB] [--search] [--trace FILE] [--bundle DIR] [--uri URI]\n"
+                 "                         [--paced | --spin] [--evict KiB] [--search] [--trace FILE] [--bundle DIR] "
+                 "[--uri URI]\n"
                  "       bench_host_cycles --memory [--instances N] [--bundle DIR] [--uri URI]\n");
     std::exit(2);
 }
@@ -152,10 +153,10 @@ double NowSeconds()
 
 struct Run
 {
-    std::vector<double> cycles;  // seconds per host cycle, all instances
-    std::vector<double> runs;    // seconds per instance run
-    std::vector<bool> preempted; // the thread was switched out during the cycle (another task ran)
-    std::vector<int> faults;     // page faults this thread took during the cycle: memory first touched on the audio thread
+    std::vector<double> cycles;   // seconds per host cycle, all instances
+    std::vector<double> runs;     // seconds per instance run
+    std::vector<bool> preempted;  // the thread was switched out during the cycle (another task ran)
+    std::vector<int> faults;  // page faults this thread took during the cycle: memory first touched on the audio thread
     long pageFaults = 0;
     int faultingCycles = 0;
 };
@@ -225,8 +226,7 @@ Run Measure(Lv2BenchHost& host, int count, int frames, double seconds, const Pac
         for (size_t k = 0; k < evict.size(); k += 8)
             evict[k] += static_cast<uint64_t>(c);
         for (int i = 0; i < count; ++i)
-            *azimuth[static_cast<size_t>(i)] =
-                static_cast<float>(std::remainder(c * step + 360.0 * i / count, 360.0));
+            *azimuth[static_cast<size_t>(i)] = static_cast<float>(std::remainder(c * step + 360.0 * i / count, 360.0));
         const ThreadEvents before = Events();
         const double start = NowSeconds();
         double t0 = start;
@@ -259,7 +259,7 @@ struct Row
     size_t cycles = 0;
     double p50 = 0, p99 = 0, max = 0, mean = 0, late = 0;  // seconds; late as a fraction
     double runP99 = 0, runMax = 0;
-    double p99Low = 0, p99High = 0;  // across repetitions
+    double p99Low = 0, p99High = 0;             // across repetitions
     double preempted = 0, lateUnpreempted = 0;  // fractions of all cycles
     long pageFaults = 0;
     int faultingCycles = 0;
@@ -310,15 +310,17 @@ Row Summarise(int frames, int count, const std::vector<Run>& reps)
 
 void PrintHeader()
 {
-    std::printf("| frames | N | cycles | p50 µs | p99 µs | max µs | late %% | mean µs | p99 range µs | run p99 µs | "
-                "run max µs | inst/core p99 | inst/core mean | preempted %% | late %% unpreempted | page faults (cycles) |\n");
+    std::printf(
+        "| frames | N | cycles | p50 µs | p99 µs | max µs | late %% | mean µs | p99 range µs | run p99 µs | "
+        "run max µs | inst/core p99 | inst/core mean | preempted %% | late %% unpreempted | page faults (cycles) |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
 }
 
 void PrintRow(const Row& r)
 {
     const double deadline = r.frames / kRate;
-    std::printf("| %d | %d | %zu | %.0f | %.0f | %.0f | %.2f | %.0f | %.0f–%.0f | %.0f | %.0f | %.1f | %.1f | %.2f | %.2f | %ld (%d) |\n",
+    std::printf("| %d | %d | %zu | %.0f | %.0f | %.0f | %.2f | %.0f | %.0f–%.0f | %.0f | %.0f | %.1f | %.1f | %.2f | "
+                "%.2f | %ld (%d) |\n",
                 r.frames, r.count, r.cycles, r.p50 * 1e6, r.p99 * 1e6, r.max * 1e6, r.late * 100.0, r.mean * 1e6,
                 r.p99Low * 1e6, r.p99High * 1e6, r.runP99 * 1e6, r.runMax * 1e6, deadline * r.count / r.p99,
                 deadline * r.count / r.mean, r.preempted * 100.0, r.lateUnpreempted * 100.0, r.pageFaults,
@@ -418,7 +420,10 @@ int main(int argc, char** argv)
         const Pacing pacing{o.paced, o.spin, o.evictKiB};
         std::printf("%s at 48 kHz, %g s of audio per measurement, %d repetitions, %s cycles, %d KiB written between "
                     "cycles, source moving\n\n",
-                    o.uri.c_str(), o.seconds, o.repeat, o.spin ? "paced (spinning)" : o.paced ? "paced" : "back-to-back",
+                    o.uri.c_str(), o.seconds, o.repeat,
+                    o.spin    ? "paced (spinning)"
+                    : o.paced ? "paced"
+                              : "back-to-back",
                     o.evictKiB);
         PrintHeader();
         std::FILE* trace = o.trace.empty() ? nullptr : std::fopen(o.trace.c_str(), "w");
@@ -432,8 +437,9 @@ int main(int argc, char** argv)
                 {
                     reps.push_back(Measure(host, count, frames, o.seconds, pacing));
                     for (size_t c = 0; trace != nullptr && c < reps.back().cycles.size(); ++c)
-                        std::fprintf(trace, "%d %d %d %zu %.2f %d %d\n", frames, count, k, c, reps.back().cycles[c] * 1e6,
-                                     reps.back().faults[c], reps.back().preempted[c] ? 1 : 0);
+                        std::fprintf(trace, "%d %d %d %zu %.2f %d %d\n", frames, count, k, c,
+                                     reps.back().cycles[c] * 1e6, reps.back().faults[c],
+                                     reps.back().preempted[c] ? 1 : 0);
                 }
                 PrintRow(Summarise(frames, count, reps));
             }
@@ -441,7 +447,8 @@ int main(int argc, char** argv)
             std::fclose(trace);
         if (o.search)
         {
-            std::printf("\n| frames | largest N with p99 ≤ deadline | largest N with ≤ 0.1 %% late unpreempted |\n|---|---|---|\n");
+            std::printf("\n| frames | largest N with p99 ≤ deadline | largest N with ≤ 0.1 %% late unpreempted "
+                        "|\n|---|---|---|\n");
             for (int frames : o.frames)
             {
                 const int byP99 = LargestFitting(host, frames, o.seconds, pacing, false);

@@ -65,7 +65,9 @@ std::vector<std::vector<double>> Render(IEffectBase& plug, const RenderSettings&
 {
     return RenderSignal(
         plug, settings, kRate, kSettleFrames + kAnalysed,
-        [toneHz](int64_t frame) { return kAmplitude * std::sin(2.0 * kPi * toneHz * static_cast<double>(frame) / kRate); },
+        [toneHz](int64_t frame) {
+            return kAmplitude * std::sin(2.0 * kPi * toneHz * static_cast<double>(frame) / kRate);
+        },
         kSettleFrames);
 }
 

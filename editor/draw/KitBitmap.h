@@ -26,7 +26,7 @@ public:
     cairo_surface_t* Surface() const { return mSurface; }
 
 protected:
-    explicit KitBitmap(cairo_surface_t* surface);  // takes ownership of a valid image surface
+    explicit KitBitmap(cairo_surface_t* surface);               // takes ownership of a valid image surface
     static cairo_surface_t* NewSurface(int width, int height);  // null on failure
 
 private:

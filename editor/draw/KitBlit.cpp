@@ -6,17 +6,37 @@
 
 #include <algorithm>
 
-void KitBlit(KitBitmap& target, const KitBitmap& source, int tx, int ty, int sx, int sy, int w, int h,
-             float opacity, KitBlitMode mode)
+void KitBlit(KitBitmap& target, const KitBitmap& source, int tx, int ty, int sx, int sy, int w, int h, float opacity,
+             KitBlitMode mode)
 {
     // Clip against the source first, moving the target origin along.
-    if (sx < 0) { tx -= sx; w += sx; sx = 0; }
-    if (sy < 0) { ty -= sy; h += sy; sy = 0; }
+    if (sx < 0)
+    {
+        tx -= sx;
+        w += sx;
+        sx = 0;
+    }
+    if (sy < 0)
+    {
+        ty -= sy;
+        h += sy;
+        sy = 0;
+    }
     w = std::min(w, source.Width() - sx);
     h = std::min(h, source.Height() - sy);
     // Then against the target.
-    if (tx < 0) { sx -= tx; w += tx; tx = 0; }
-    if (ty < 0) { sy -= ty; h += ty; ty = 0; }
+    if (tx < 0)
+    {
+        sx -= tx;
+        w += tx;
+        tx = 0;
+    }
+    if (ty < 0)
+    {
+        sy -= ty;
+        h += ty;
+        ty = 0;
+    }
     w = std::min(w, target.Width() - tx);
     h = std::min(h, target.Height() - ty);
     if (w <= 0 || h <= 0 || !(opacity > 0.0f))

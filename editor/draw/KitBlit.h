@@ -10,5 +10,5 @@ enum class KitBlitMode
 
 // Copies the source region (sx, sy, w, h) to (tx, ty) on the target, scaled by
 // opacity (0..1). Clipped to both bitmaps; an empty region draws nothing.
-void KitBlit(KitBitmap& target, const KitBitmap& source, int tx, int ty, int sx, int sy, int w, int h,
-             float opacity, KitBlitMode mode);
+void KitBlit(KitBitmap& target, const KitBitmap& source, int tx, int ty, int sx, int sy, int w, int h, float opacity,
+             KitBlitMode mode);

@@ -7,8 +7,8 @@ typedef struct FT_FaceRec_* FT_Face;
 
 enum class KitFontQuality
 {
-    Default,      // what the system's font configuration asks for
-    Aliased,      // not antialiased
+    Default,  // what the system's font configuration asks for
+    Aliased,  // not antialiased
     Antialiased,
 };
 

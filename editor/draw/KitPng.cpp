@@ -18,7 +18,8 @@ std::unique_ptr<KitMemBitmap> KitLoadPng(const std::string& path)
     if (!png_image_begin_read_from_file(&image, path.c_str()))
         return nullptr;
     image.format = PNG_FORMAT_BGRA;  // straight alpha, matches the bitmap's byte order
-    std::unique_ptr<KitMemBitmap> bitmap = KitMemBitmap::Create(static_cast<int>(image.width), static_cast<int>(image.height));
+    std::unique_ptr<KitMemBitmap> bitmap =
+        KitMemBitmap::Create(static_cast<int>(image.width), static_cast<int>(image.height));
     if (!bitmap)
     {
         png_image_free(&image);

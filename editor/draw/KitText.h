@@ -54,7 +54,7 @@ public:
 private:
     struct Glyph
     {
-        int left = 0, top = 0;        // bitmap offset from the pen, y up
+        int left = 0, top = 0;            // bitmap offset from the pen, y up
         long advanceX = 0, advanceY = 0;  // 26.6 pixels
         int width = 0, height = 0, stride = 0;
         std::vector<uint8_t> coverage;  // A8 rows

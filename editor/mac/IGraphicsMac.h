@@ -46,7 +46,7 @@ public:
     void* View() const { return mView; }
 
 private:
-    void* mView = nullptr;        // IGraphicsCocoa_vCirrane_aax*, retained while open
+    void* mView = nullptr;  // IGraphicsCocoa_vCirrane_aax*, retained while open
     std::string mBundleId;
     void* mColorSpace = nullptr;  // CGColorSpaceRef, made on the first paint (macOS builds)
     std::vector<uint8_t> mDoublingBuffer;

@@ -3,7 +3,8 @@
 #include "editor/draw/KitBitmap.h"
 #include "editor/draw/KitBlit.h"
 
-IGraphicsOffscreen::IGraphicsOffscreen(IEffectBase* plug, int width, int height, int frameRate, std::string searchFolder)
+IGraphicsOffscreen::IGraphicsOffscreen(IEffectBase* plug, int width, int height, int frameRate,
+                                       std::string searchFolder)
     : IGraphics(plug, width, height, frameRate), mFiles(std::move(searchFolder))
 {
 }

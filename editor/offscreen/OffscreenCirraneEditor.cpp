@@ -5,7 +5,8 @@
 
 std::unique_ptr<IGraphicsOffscreen> BuildOffscreenCirraneEditor(IEffectBase& plug, const std::string& searchFolder)
 {
-    auto graphics = std::make_unique<IGraphicsOffscreen>(&plug, kCirraneEditorWidth, kCirraneEditorHeight, 0, searchFolder);
+    auto graphics =
+        std::make_unique<IGraphicsOffscreen>(&plug, kCirraneEditorWidth, kCirraneEditorHeight, 0, searchFolder);
     LayOutCirraneEditor(plug, *graphics);
     return graphics;
 }

@@ -25,7 +25,8 @@ namespace
 uint64_t NowUs()
 {
     return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
 
 IRECT Clip(const IRECT& r, int w, int h)
@@ -195,7 +196,7 @@ void IGraphicsX11::HandleEvent(XEvent& event)
         const XExposeEvent& e = event.xexpose;
         if (e.window == mWindow)
             QueuePaint(IRECT(e.x / mScale, e.y / mScale, (e.x + e.width + mScale - 1) / mScale,
-                         (e.y + e.height + mScale - 1) / mScale));
+                             (e.y + e.height + mScale - 1) / mScale));
         break;
     }
     case ButtonPress: HandleButton(event, true); break;
@@ -203,7 +204,9 @@ void IGraphicsX11::HandleEvent(XEvent& event)
     case MotionNotify:
     {
         // Only the latest position of a run of motion counts.
-        while (XCheckTypedWindowEvent(mDisplay, mWindow, MotionNotify, &event)) {}
+        while (XCheckTypedWindowEvent(mDisplay, mWindow, MotionNotify, &event))
+        {
+        }
         const XMotionEvent& e = event.xmotion;
         mPrevX = e.x / mScale;
         mPrevY = e.y / mScale;

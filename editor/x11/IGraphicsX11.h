@@ -77,7 +77,7 @@ private:
     std::unique_ptr<KitMemBitmap> mComposed;  // back buffer with the value field on top
     X11RedrawPacer mPacer;
     X11ClickCounter mClicks;
-    IRECT mPending;        // exposed or polled area waiting to be painted
+    IRECT mPending;              // exposed or polled area waiting to be painted
     int mPrevX = 0, mPrevY = 0;  // last pointer position, editor coordinates
 
     X11TextField mField;

@@ -113,10 +113,20 @@ void X11Blitter::Show(const uint32_t* pixels, int span, int x, int y, int w, int
 {
     if (!mImage)
         return;
-    if (x < 0) { w += x; x = 0; }
-    if (y < 0) { h += y; y = 0; }
-    if (x + w > mWidth) w = mWidth - x;
-    if (y + h > mHeight) h = mHeight - y;
+    if (x < 0)
+    {
+        w += x;
+        x = 0;
+    }
+    if (y < 0)
+    {
+        h += y;
+        y = 0;
+    }
+    if (x + w > mWidth)
+        w = mWidth - x;
+    if (y + h > mHeight)
+        h = mHeight - y;
     if (w <= 0 || h <= 0)
         return;
     if (mDirect)

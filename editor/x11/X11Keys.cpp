@@ -9,17 +9,29 @@ X11Key X11KeyFor(unsigned long keySym)
     const KeySym sym = static_cast<KeySym>(keySym);
     switch (sym)
     {
-    case XK_space: case XK_KP_Space: key.name = IKeyName::kSpace; key.character = ' '; return key;
-    case XK_Up: case XK_KP_Up: key.name = IKeyName::kUp; return key;
-    case XK_Down: case XK_KP_Down: key.name = IKeyName::kDown; return key;
-    case XK_Left: case XK_KP_Left: key.name = IKeyName::kLeft; return key;
-    case XK_Right: case XK_KP_Right: key.name = IKeyName::kRight; return key;
+    case XK_space:
+    case XK_KP_Space:
+        key.name = IKeyName::kSpace;
+        key.character = ' ';
+        return key;
+    case XK_Up:
+    case XK_KP_Up: key.name = IKeyName::kUp; return key;
+    case XK_Down:
+    case XK_KP_Down: key.name = IKeyName::kDown; return key;
+    case XK_Left:
+    case XK_KP_Left: key.name = IKeyName::kLeft; return key;
+    case XK_Right:
+    case XK_KP_Right: key.name = IKeyName::kRight; return key;
     case XK_BackSpace: key.character = 8; return key;
-    case XK_Tab: case XK_ISO_Left_Tab: case XK_KP_Tab: key.character = 9; return key;
+    case XK_Tab:
+    case XK_ISO_Left_Tab:
+    case XK_KP_Tab: key.character = 9; return key;
     case XK_Linefeed: key.character = 10; return key;
-    case XK_Return: case XK_KP_Enter: key.character = 13; return key;
+    case XK_Return:
+    case XK_KP_Enter: key.character = 13; return key;
     case XK_Escape: key.character = 27; return key;
-    case XK_Delete: case XK_KP_Delete: key.character = 127; return key;
+    case XK_Delete:
+    case XK_KP_Delete: key.character = 127; return key;
     case XK_KP_Decimal: key.character = '.'; return key;
     case XK_KP_Add: key.character = '+'; return key;
     case XK_KP_Subtract: key.character = '-'; return key;

@@ -23,8 +23,8 @@ namespace
 {
 constexpr int kItemHeight = 20;
 constexpr int kSeparatorHeight = 7;
-constexpr int kCheckWidth = 18;   // left margin, where the check mark goes
-constexpr int kArrowWidth = 16;   // right margin, where the submenu arrow goes
+constexpr int kCheckWidth = 18;  // left margin, where the check mark goes
+constexpr int kArrowWidth = 16;  // right margin, where the submenu arrow goes
 constexpr int kTitleIndent = 10;
 
 struct Level
@@ -85,8 +85,9 @@ public:
                                       CWOverrideRedirect | CWSaveUnder | CWEventMask, &a);
         XMapRaised(mDisplay, level->window);
         level->image = KitMemBitmap::Create(level->w, level->h);
-        level->blitter = std::make_unique<X11Blitter>(mDisplay, level->window, DefaultVisual(mDisplay, DefaultScreen(mDisplay)),
-                                                      DefaultDepth(mDisplay, DefaultScreen(mDisplay)), level->w, level->h, 1);
+        level->blitter =
+            std::make_unique<X11Blitter>(mDisplay, level->window, DefaultVisual(mDisplay, DefaultScreen(mDisplay)),
+                                         DefaultDepth(mDisplay, DefaultScreen(mDisplay)), level->w, level->h, 1);
         mLevels.push_back(std::move(level));
         Paint(*mLevels.back());
     }
@@ -152,7 +153,9 @@ public:
                 const IPopupMenuItem& item = level.menu->ItemAt(i);
                 if (item.mFlags & IPopupMenuItem::kSeparator)
                     continue;
-                const int ink = (item.mFlags & IPopupMenuItem::kDisabled) ? 150 : (i == level.hover && Selectable(item)) ? 255 : 0;
+                const int ink = (item.mFlags & IPopupMenuItem::kDisabled) ? 150
+                                : (i == level.hover && Selectable(item))  ? 255
+                                                                          : 0;
                 mFont->SetTextColor(255, ink, ink, ink);
                 const int t = level.tops[static_cast<size_t>(i)];
                 const int l = kCheckWidth + ((item.mFlags & IPopupMenuItem::kTitle) ? kTitleIndent : 0);
@@ -245,9 +248,11 @@ public:
         {
             if (attempt > 0)
                 usleep(10000);
-            pointer = pointer || XGrabPointer(mDisplay, grab, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                                              GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
-            keyboard = keyboard || XGrabKeyboard(mDisplay, grab, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+            pointer = pointer ||
+                      XGrabPointer(mDisplay, grab, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                   GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+            keyboard = keyboard ||
+                       XGrabKeyboard(mDisplay, grab, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
         }
         XFlush(mDisplay);
         bool pressed = false, done = false;

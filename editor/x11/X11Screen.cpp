@@ -23,8 +23,7 @@ int X11ScaleFromResources(const char* resources)
     return dpi >= 192.0 ? 2 : 1;
 }
 
-void X11ScalePixels(const uint32_t* src, int srcSpan, uint32_t* dst, int dstSpan, int x, int y, int w, int h,
-                    int scale)
+void X11ScalePixels(const uint32_t* src, int srcSpan, uint32_t* dst, int dstSpan, int x, int y, int w, int h, int scale)
 {
     for (int row = y; row < y + h; ++row)
     {

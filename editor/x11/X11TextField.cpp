@@ -112,15 +112,24 @@ X11TextField::Outcome X11TextField::Key(const X11Key& key, unsigned long keySym,
     const size_t from = std::min(mAnchor, mCaret), to = std::max(mAnchor, mCaret);
     switch (key.name)
     {
-    case IKeyName::kLeft: MoveTo(shift ? Previous(mCaret) : (from != to ? from : Previous(mCaret)), shift); return Outcome::kEdited;
-    case IKeyName::kRight: MoveTo(shift ? Next(mCaret) : (from != to ? to : Next(mCaret)), shift); return Outcome::kEdited;
-    case IKeyName::kUp: case IKeyName::kDown: case IKeyName::kModifier: return Outcome::kNone;
-    case IKeyName::kSpace: case IKeyName::kOther: break;
+    case IKeyName::kLeft:
+        MoveTo(shift ? Previous(mCaret) : (from != to ? from : Previous(mCaret)), shift);
+        return Outcome::kEdited;
+    case IKeyName::kRight:
+        MoveTo(shift ? Next(mCaret) : (from != to ? to : Next(mCaret)), shift);
+        return Outcome::kEdited;
+    case IKeyName::kUp:
+    case IKeyName::kDown:
+    case IKeyName::kModifier: return Outcome::kNone;
+    case IKeyName::kSpace:
+    case IKeyName::kOther: break;
     }
     switch (keySym)
     {
-    case XK_Home: case XK_KP_Home: MoveTo(0, shift); return Outcome::kEdited;
-    case XK_End: case XK_KP_End: MoveTo(mText.size(), shift); return Outcome::kEdited;
+    case XK_Home:
+    case XK_KP_Home: MoveTo(0, shift); return Outcome::kEdited;
+    case XK_End:
+    case XK_KP_End: MoveTo(mText.size(), shift); return Outcome::kEdited;
     default: break;
     }
     switch (key.character)

@@ -46,7 +46,10 @@ bool IsSilentComplex(const ComplexBuf& s)
     return true;
 }
 
-void ClearSamples(SampleBuf& b) { ClearSamples(b.Data(), b.Size()); }
+void ClearSamples(SampleBuf& b)
+{
+    ClearSamples(b.Data(), b.Size());
+}
 
 void ClearComplex(ComplexBuf& s)
 {
@@ -60,7 +63,10 @@ void ClearSamples(double* p, int n)
         std::memset(p, 0, sizeof(double) * static_cast<size_t>(n));
 }
 
-void AppendZeros(SampleBuf& b, int n) { b.Append(nullptr, n); }
+void AppendZeros(SampleBuf& b, int n)
+{
+    b.Append(nullptr, n);
+}
 
 void DropFront(SampleBuf& b, int n)
 {
@@ -92,7 +98,10 @@ void ResizeZeroPaddedComplex(ComplexBuf& s, int n)
         std::memset(static_cast<void*>(s.Data() + old), 0, sizeof(Complex) * static_cast<size_t>(s.Size() - old));
 }
 
-void KeepLowerHalf(ComplexBuf& s) { s.Resize(s.Size() / 2, false); }
+void KeepLowerHalf(ComplexBuf& s)
+{
+    s.Resize(s.Size() / 2, false);
+}
 
 void MirrorSpectrum(ComplexBuf& s)
 {
@@ -173,8 +182,8 @@ void LerpBuffers(SampleBuf& out, const SampleBuf& a, const SampleBuf& b, double 
         o[i] = a[i] * (1.0 - t) + b[i] * t;
 }
 
-void BilerpBuffers(SampleBuf& out, const SampleBuf& c0, const SampleBuf& c1, const SampleBuf& c2,
-                   const SampleBuf& c3, double u, double v)
+void BilerpBuffers(SampleBuf& out, const SampleBuf& c0, const SampleBuf& c1, const SampleBuf& c2, const SampleBuf& c3,
+                   double u, double v)
 {
     SampleBuf low;
     SampleBuf high;
@@ -183,8 +192,8 @@ void BilerpBuffers(SampleBuf& out, const SampleBuf& c0, const SampleBuf& c1, con
     LerpBuffers(out, low, high, v);
 }
 
-void CrossfadeBuffers(const SampleBuf& a, const SampleBuf& b, double* out, double start, double end,
-                      double from, double to)
+void CrossfadeBuffers(const SampleBuf& a, const SampleBuf& b, double* out, double start, double end, double from,
+                      double to)
 {
     const int n = a.Size();
     const double startPos = start * n;

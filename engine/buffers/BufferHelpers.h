@@ -36,10 +36,10 @@ int NextPow2(int n);
 void DownmixToMono(SampleBuf& out, const SampleBuf& a, const SampleBuf& b);
 void LerpBuffers(SampleBuf& out, const SampleBuf& a, const SampleBuf& b, double t);
 // Interpolates c0..c2 and c1..c3 by u, then the two results by v.
-void BilerpBuffers(SampleBuf& out, const SampleBuf& c0, const SampleBuf& c1, const SampleBuf& c2,
-                   const SampleBuf& c3, double u, double v);
+void BilerpBuffers(SampleBuf& out, const SampleBuf& c0, const SampleBuf& c1, const SampleBuf& c2, const SampleBuf& c3,
+                   double u, double v);
 // out[i] = a[i] (1 - f) + b[i] f, f ramping from `from` to `to` between start·n and end·n.
-void CrossfadeBuffers(const SampleBuf& a, const SampleBuf& b, double* out, double start, double end,
-                      double from, double to);
+void CrossfadeBuffers(const SampleBuf& a, const SampleBuf& b, double* out, double start, double end, double from,
+                      double to);
 // The part of path after its last '/', or path itself.
 const char* FileNameOfPath(const char* path);

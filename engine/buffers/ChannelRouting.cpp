@@ -38,8 +38,8 @@ void Fit(ChannelList& list, size_t count, ChannelList& spare)
 }
 }
 
-void GatherChannels(IEffectBase& plug, double** inputs, double** outputs, int n,
-                    ChannelList& mainIn, ChannelList& sideIn, ChannelList& outList, ChannelList& spare)
+void GatherChannels(IEffectBase& plug, double** inputs, double** outputs, int n, ChannelList& mainIn,
+                    ChannelList& sideIn, ChannelList& outList, ChannelList& spare)
 {
     n = std::max(n, 0);
     const int s = std::min(plug.NSideChainInputs(), 1);

@@ -13,8 +13,8 @@ class IEffectBase;
 // in `spare` with their storage and taken back when channels return, so that
 // with room reserved in all four lists (5 channels in spare) nothing is
 // freed or allocated however the connections come and go.
-void GatherChannels(IEffectBase& plug, double** inputs, double** outputs, int n,
-                    ChannelList& mainIn, ChannelList& sideIn, ChannelList& outList, ChannelList& spare);
+void GatherChannels(IEffectBase& plug, double** inputs, double** outputs, int n, ChannelList& mainIn,
+                    ChannelList& sideIn, ChannelList& outList, ChannelList& spare);
 
 // Copies each channel of list that holds exactly n samples to outputs[i], when
 // that pointer is set; other channels are skipped.

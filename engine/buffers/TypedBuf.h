@@ -22,10 +22,7 @@ public:
     const T& operator[](int i) const { return Data()[i]; }
 
     // Elements beyond the old size are unspecified until written.
-    T* Resize(int n, bool allowShrink = true)
-    {
-        return static_cast<T*>(mBuf.Resize(Bytes(n), allowShrink));
-    }
+    T* Resize(int n, bool allowShrink = true) { return static_cast<T*>(mBuf.Resize(Bytes(n), allowShrink)); }
 
     // Room for n elements without changing the size or the contents.
     void Reserve(int n)

@@ -2,11 +2,17 @@
 
 CirraneConvolver::~CirraneConvolver() = default;
 
-void CirraneConvolver::Reset() { FftConvolver6::Reset(); }
+void CirraneConvolver::Reset()
+{
+    FftConvolver6::Reset();
+}
 
 void CirraneConvolver::SetBufferSize(int) {}
 
-void CirraneConvolver::ClearSignal() { FftConvolver6::ClearSignal(); }
+void CirraneConvolver::ClearSignal()
+{
+    FftConvolver6::ClearSignal();
+}
 
 void CirraneConvolver::SetResponse(const TypedBuf<double>* response)
 {
@@ -19,7 +25,10 @@ void CirraneConvolver::SetResponse(const TypedBuf<double>* response)
     FftConvolver6::SetResponse(mResponse.get());
 }
 
-TypedBuf<double>* CirraneConvolver::GetResponse() { return mResponse.get(); }
+TypedBuf<double>* CirraneConvolver::GetResponse()
+{
+    return mResponse.get();
+}
 
 void CirraneConvolver::Reserve(int maxFrames, int maxResponseLength)
 {

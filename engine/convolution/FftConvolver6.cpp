@@ -26,7 +26,10 @@ FftConvolver6::FftConvolver6(int bufferSize, bool normalize, bool zeroPad, bool 
 
 FftConvolver6::~FftConvolver6() = default;
 
-void FftConvolver6::InitFft() { FftPlans1::Init(); }
+void FftConvolver6::InitFft()
+{
+    FftPlans1::Init();
+}
 
 void FftConvolver6::Reserve(int maxFrames, int maxResponseLength)
 {
@@ -233,7 +236,8 @@ bool FftConvolver6::Process(const double* input, double* output, int nFrames)
     {
         const size_t offset = static_cast<size_t>(b) * blockLength;
         const double* block = mInput.Data() + mInputStart + offset;
-        const double* previous = mInputStart + offset >= static_cast<size_t>(blockLength) ? block - blockLength : nullptr;
+        const double* previous = mInputStart + offset >= static_cast<size_t>(blockLength) ? block - blockLength
+                                                                                          : nullptr;
         double* dest = direct ? (output ? output + offset : nullptr) : mOutput.Data() + queued + offset;
         if (mPartitioned)
         {

@@ -58,7 +58,10 @@ int LengthIndex(int n)
     return index;
 }
 
-bool IsAligned(const void* p) { return fftw_alignment_of(static_cast<double*>(const_cast<void*>(p))) == 0; }
+bool IsAligned(const void* p)
+{
+    return fftw_alignment_of(static_cast<double*>(const_cast<void*>(p))) == 0;
+}
 
 fftw_plan MakePlan(Kind kind, int n, bool aligned)
 {
@@ -94,7 +97,10 @@ fftw_plan Plan(Kind kind, int n, bool aligned)
     return slot.plan;
 }
 
-fftw_complex* AsFftw(const Complex* p) { return reinterpret_cast<fftw_complex*>(const_cast<Complex*>(p)); }
+fftw_complex* AsFftw(const Complex* p)
+{
+    return reinterpret_cast<fftw_complex*>(const_cast<Complex*>(p));
+}
 }
 
 void FftPlans1::Init()
@@ -112,9 +118,15 @@ void FftPlans1::PrepareReal(int n)
     Plan(kRealInverse, n, true);
 }
 
-long FftPlans1::PlansMade() { return gPlansMade.load(std::memory_order_relaxed); }
+long FftPlans1::PlansMade()
+{
+    return gPlansMade.load(std::memory_order_relaxed);
+}
 
-bool FftPlans1::IsSupportedLength(int n) { return n >= kMinLength && n <= kMaxLength && (n & (n - 1)) == 0; }
+bool FftPlans1::IsSupportedLength(int n)
+{
+    return n >= kMinLength && n <= kMaxLength && (n & (n - 1)) == 0;
+}
 
 // FFTW keeps the input of these plans (all but the inverse real one); its
 // signatures still ask for mutable pointers.

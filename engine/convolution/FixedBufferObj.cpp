@@ -73,9 +73,15 @@ void FixedBufferObj::Push(Queue& queue, const ChannelList& in)
         queue[1].Append(nullptr, in[0].Size());
 }
 
-void FixedBufferObj::PushInput(const ChannelList& in) { Push(mInBufs, in); }
+void FixedBufferObj::PushInput(const ChannelList& in)
+{
+    Push(mInBufs, in);
+}
 
-void FixedBufferObj::PushOutput(const ChannelList& block) { Push(mOutBufs, block); }
+void FixedBufferObj::PushOutput(const ChannelList& block)
+{
+    Push(mOutBufs, block);
+}
 
 bool FixedBufferObj::PullInput(ChannelList& block)
 {

@@ -199,8 +199,8 @@ void PartitionedConvolver1::ProcessBlock(const double* x, const double* previous
         mHistoryPos = (mHistoryPos + 1) % mHistoryDepth;
         mHistorySilent[mHistoryPos] = block.silent ? 1 : 0;
         if (!block.silent)
-            std::memcpy(static_cast<void*>(mHistory.Data() + static_cast<size_t>(mHistoryPos) * mBins),
-                        block.spectrum, sizeof(Complex) * static_cast<size_t>(mBins));
+            std::memcpy(static_cast<void*>(mHistory.Data() + static_cast<size_t>(mHistoryPos) * mBins), block.spectrum,
+                        sizeof(Complex) * static_cast<size_t>(mBins));
         if (!out)
             return;
         // Spectrum of the block `age` blocks back; null when silent or from before the last clear.

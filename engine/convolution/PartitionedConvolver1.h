@@ -66,11 +66,11 @@ private:
     int mN;
     int mBins;  // N + 1
     bool mHasResponse = false;
-    ComplexBuf mPartitions;   // partition k at bins [k * mBins, (k + 1) * mBins), scaled by 1 / (2N)
-    TypedBuf<int> mActive;    // partitions that are not negligible, ascending
-    double mNyquistScale;     // alternating sum of the response / literal transform length
-    int mNyquistSpan;         // blocks that one literal transform covers
-    int mBlocksSeen = 0;      // since the last clear, saturating at a large value
+    ComplexBuf mPartitions;  // partition k at bins [k * mBins, (k + 1) * mBins), scaled by 1 / (2N)
+    TypedBuf<int> mActive;   // partitions that are not negligible, ascending
+    double mNyquistScale;    // alternating sum of the response / literal transform length
+    int mNyquistSpan;        // blocks that one literal transform covers
+    int mBlocksSeen = 0;     // since the last clear, saturating at a large value
 
     // Responses reaching past the first partition keep the spectra of their
     // latest blocks (newest at mHistoryPos). Others only need the previous

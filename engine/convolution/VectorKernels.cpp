@@ -7,8 +7,7 @@
 // The clones are chosen by an ifunc resolver that the dynamic loader runs
 // before ThreadSanitizer's runtime is up (an instrumented resolver crashes),
 // so that build uses one version.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__) && \
-    !defined(__SANITIZE_THREAD__)
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__) && !defined(__SANITIZE_THREAD__)
 #define CIRRANE_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define CIRRANE_VECTOR_CLONES
@@ -23,7 +22,7 @@ namespace
 
 template <bool kAccumulate, bool kHasX, bool kHasP>
 CIRRANE_INLINE void Multiply(Complex* __restrict y, const Complex* __restrict x, const Complex* __restrict p,
-                     const Complex* __restrict h, int bins)
+                             const Complex* __restrict h, int bins)
 {
     auto one = [&](int k, double sign) CIRRANE_INLINE_LAMBDA {
         double zr = 0.0;

@@ -17,7 +17,10 @@ inline constexpr int kHrtfLastFileAzimuth = 180;
 inline constexpr double kHrtfDataSampleRate = 44100.0;
 
 // Elevation in degrees of an elevation index (0 is -40, 13 is 90).
-constexpr int HrtfElevationOfIndex(int elevationIndex) { return elevationIndex * 10 - 40; }
+constexpr int HrtfElevationOfIndex(int elevationIndex)
+{
+    return elevationIndex * 10 - 40;
+}
 
 // The measured head-related impulse responses on the grid, one copy per slot.
 // Filled once by the loader on the constructing thread, read-only afterwards;
@@ -49,8 +52,7 @@ public:
     // The same with the caller's scratch for the interpolated grid response.
     // Audio thread; allocates nothing once out has room for `length` samples
     // and mix for LongestResponse().
-    bool BuildResponse(SampleBuf& out, SampleBuf& mix, int ear, int length, double E, double A,
-                       double delay) const;
+    bool BuildResponse(SampleBuf& out, SampleBuf& mix, int ear, int length, double E, double A, double delay) const;
     // Samples in the longest slot.
     int LongestResponse() const { return mLongest; }
     // out becomes `length` zeros with response copied in from the sample

@@ -26,8 +26,8 @@ std::vector<std::string> MissingHrtfCoverage(const MeasuredDirection& measured)
         azimuths.push_back(kHrtfLastFileAzimuth);
         for (size_t k = 1; k < azimuths.size(); ++k)
             if (azimuths[k] - azimuths[k - 1] > kMaxAzimuthGapDegrees)
-                missing.push_back(elevation + " has no measurement between azimuths " + std::to_string(azimuths[k - 1]) +
-                                  " and " + std::to_string(azimuths[k]));
+                missing.push_back(elevation + " has no measurement between azimuths " +
+                                  std::to_string(azimuths[k - 1]) + " and " + std::to_string(azimuths[k]));
     }
     return missing;
 }
@@ -36,8 +36,7 @@ std::string DescribeMissingHrtfCoverage(const HRTF& set, size_t listed)
 {
     if (set.MeasuredDirections() == 0)
         return "it holds no usable data file (H<elevation>e<azimuth>a.dat with both ears)";
-    const std::vector<std::string> missing =
-        MissingHrtfCoverage([&set](int i, int a) { return set.IsMeasured(i, a); });
+    const std::vector<std::string> missing = MissingHrtfCoverage([&set](int i, int a) { return set.IsMeasured(i, a); });
     std::string text;
     for (size_t k = 0; k < missing.size() && k < listed; ++k)
         text += (k == 0 ? "" : "; ") + missing[k];

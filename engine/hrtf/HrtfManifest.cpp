@@ -71,7 +71,10 @@ private:
     int mErrno;
 };
 
-std::string Bytes(long long n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
+std::string Bytes(long long n)
+{
+    return std::to_string(n) + (n == 1 ? " byte" : " bytes");
+}
 
 std::string NotADataFileSize(const std::string& name, long long size)
 {
@@ -117,8 +120,14 @@ bool ListDataFiles(const std::string& folder, std::vector<std::string>& names)
     return !error;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool IsHexDigit(char c)
+{
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 bool AllOf(std::string_view text, bool (*isClass)(char))
 {
@@ -190,8 +199,8 @@ std::string CheckAgainstManifest(const std::string& folder, const ReadOnlyFile& 
     if (static_cast<size_t>(got) > kMaxManifestBytes)
         return manifest + " is larger than " + Bytes(kMaxManifestBytes) + ", too large for a manifest";
     std::map<std::string, Listed> listed;
-    if (std::string malformed =
-            ParseManifest(std::string_view(reinterpret_cast<const char*>(bytes.data()), static_cast<size_t>(got)), listed);
+    if (std::string malformed = ParseManifest(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), static_cast<size_t>(got)), listed);
         !malformed.empty())
         return malformed;
 
@@ -250,8 +259,9 @@ std::string CheckPlausible(const std::string& folder)
             if (!std::isfinite(energy) || energy < kHrtfMinFileEnergy || energy > kHrtfMaxFileEnergy)
             {
                 char text[160];
-                std::snprintf(text, sizeof text, " holds no plausible response: its energy is %.3g, measured sets have %g to %g",
-                              energy, kHrtfMinFileEnergy, kHrtfMaxFileEnergy);
+                std::snprintf(text, sizeof text,
+                              " holds no plausible response: its energy is %.3g, measured sets have %g to %g", energy,
+                              kHrtfMinFileEnergy, kHrtfMaxFileEnergy);
                 return name + text;
             }
         }

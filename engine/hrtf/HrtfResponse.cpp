@@ -12,7 +12,10 @@ constexpr double kOnsetThreshold = 0.002;
 // anyway; keeps the double-to-int conversions defined.
 constexpr double kAngleLimit = 1e6;
 
-int ClampElevationIndex(int e) { return std::clamp(e, 0, kHrtfElevations - 1); }
+int ClampElevationIndex(int e)
+{
+    return std::clamp(e, 0, kHrtfElevations - 1);
+}
 
 int WrapAzimuth(int a)
 {
@@ -30,8 +33,7 @@ bool HRTF::BuildResponse(SampleBuf& out, int ear, int length, double E, double A
     return BuildResponse(out, mix, ear, length, E, A, delay);
 }
 
-bool HRTF::BuildResponse(SampleBuf& out, SampleBuf& mix, int ear, int length, double E, double A,
-                         double delay) const
+bool HRTF::BuildResponse(SampleBuf& out, SampleBuf& mix, int ear, int length, double E, double A, double delay) const
 {
     if (!(std::fabs(E) < kAngleLimit) || !(std::fabs(A) < kAngleLimit))
         return false;

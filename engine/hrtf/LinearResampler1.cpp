@@ -37,7 +37,10 @@ const LinearResampler1::ReadPositions& LinearResampler1::ReadPositionsFor(int in
     return table;
 }
 
-void LinearResampler1::Prepare(int inputCount, int maxOutput) { ReadPositionsFor(inputCount, maxOutput); }
+void LinearResampler1::Prepare(int inputCount, int maxOutput)
+{
+    ReadPositionsFor(inputCount, maxOutput);
+}
 
 void LinearResampler1::SetRates(double inputRate, double outputRate)
 {

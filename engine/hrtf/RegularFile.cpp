@@ -43,4 +43,7 @@ long ReadUpTo(int fd, unsigned char* bytes, size_t size)
     return static_cast<long>(done);
 }
 
-void CloseRegularFile(int fd) { ::close(fd); }
+void CloseRegularFile(int fd)
+{
+    ::close(fd);
+}

@@ -9,7 +9,10 @@ namespace
 constexpr double kMaxSamples = static_cast<double>(INT_MAX / static_cast<int>(sizeof(double)));
 }
 
-Resampler2::Resampler2(double inputRate, double outputRate) { SetRates(inputRate, outputRate); }
+Resampler2::Resampler2(double inputRate, double outputRate)
+{
+    SetRates(inputRate, outputRate);
+}
 
 void Resampler2::SetRates(double inputRate, double outputRate)
 {
@@ -43,8 +46,7 @@ void Resampler2::Prepare(int inputCount)
         mKit.Prepare(inputCount, ResampledCount(inputCount, mInputRate, mOutputRate));
 }
 
-void Resampler2::ResamplePair(const SampleBuf& inputA, const SampleBuf& inputB, SampleBuf& outputA,
-                              SampleBuf& outputB)
+void Resampler2::ResamplePair(const SampleBuf& inputA, const SampleBuf& inputB, SampleBuf& outputA, SampleBuf& outputB)
 {
     if (mInputRate == mOutputRate || mInputRate == 0.0 || inputA.Size() != inputB.Size())
     {

@@ -25,7 +25,7 @@
 
 namespace
 {
-constexpr int kLatencyDirect = Cirrane::kBlockLength;          // the convolvers' block
+constexpr int kLatencyDirect = Cirrane::kBlockLength;           // the convolvers' block
 constexpr int kLatencyShortBlocks = 2 * Cirrane::kBlockLength;  // plus the short-block adapter
 constexpr int kUnitVersion = kCirraneVendorVersion;
 // Instances made one after another convolve in different runs of a block

@@ -88,7 +88,7 @@ private:
     std::unique_ptr<ParamSmoother> mWidthSmoother;
     std::unique_ptr<BufProcessObjSmooth2> mEarProcessors[2];
     CirraneConvolver* mConvolvers[4] = {};  // owned by the pairs
-    std::shared_ptr<const HRTF> mHrtf;  // shared with every instance on the same folder
+    std::shared_ptr<const HRTF> mHrtf;      // shared with every instance on the same folder
     std::unique_ptr<FixedBufferObj> mFixedBuffer;
     std::string mResourceFolder;
     std::string mHrtfProblem;

@@ -6,4 +6,7 @@
 inline constexpr int kLowestSampleRate = 8000;
 inline constexpr int kHighestSampleRate = 384000;
 
-constexpr bool IsSupportedSampleRate(double rate) { return rate >= kLowestSampleRate && rate <= kHighestSampleRate; }
+constexpr bool IsSupportedSampleRate(double rate)
+{
+    return rate >= kLowestSampleRate && rate <= kHighestSampleRate;
+}

@@ -59,12 +59,12 @@ AAX_Result DescribeLayout(AAX_IEffectDescriptor& effect, const LayoutSetup& setu
     if (component == nullptr)
         return AAX_ERROR_NULL_OBJECT;
     AAX_Result result = AAX_SUCCESS;
-    result |= DeclareNodeOrPrivate(*component, AaxField::kGlobalMidi, setup.wantsGlobalMidi,
-                                   AAX_eMIDINodeType_Global, setup.globalMidiName, setup.globalMidiMask);
-    result |= DeclareNodeOrPrivate(*component, AaxField::kInputMidi, setup.wantsInputMidi,
-                                   AAX_eMIDINodeType_LocalInput, setup.inputMidiName, setup.inputMidiMask);
-    result |= DeclareNodeOrPrivate(*component, AaxField::kTransport, setup.wantsTransport,
-                                   AAX_eMIDINodeType_Transport, setup.transportName, 0xFFFF);
+    result |= DeclareNodeOrPrivate(*component, AaxField::kGlobalMidi, setup.wantsGlobalMidi, AAX_eMIDINodeType_Global,
+                                   setup.globalMidiName, setup.globalMidiMask);
+    result |= DeclareNodeOrPrivate(*component, AaxField::kInputMidi, setup.wantsInputMidi, AAX_eMIDINodeType_LocalInput,
+                                   setup.inputMidiName, setup.inputMidiMask);
+    result |= DeclareNodeOrPrivate(*component, AaxField::kTransport, setup.wantsTransport, AAX_eMIDINodeType_Transport,
+                                   setup.transportName, 0xFFFF);
     result |= component->AddAudioIn(AaxField::kInputs);
     result |= component->AddAudioOut(AaxField::kOutputs);
     result |= component->AddAudioBufferLength(AaxField::kBufferLength);
@@ -78,10 +78,13 @@ AAX_Result DescribeLayout(AAX_IEffectDescriptor& effect, const LayoutSetup& setu
     if (setup.usesClientGui)
         result |= properties->AddProperty(AAX_eProperty_UsesClientGUI, 1);
     result |= properties->AddProperty(AAX_eProperty_LatencyContribution, setup.latency);
-    result |= properties->AddProperty(AAX_eProperty_InputStemFormat, static_cast<AAX_CPropertyValue>(setup.inputStemFormat));
-    result |= properties->AddProperty(AAX_eProperty_OutputStemFormat, static_cast<AAX_CPropertyValue>(setup.outputStemFormat));
+    result |=
+        properties->AddProperty(AAX_eProperty_InputStemFormat, static_cast<AAX_CPropertyValue>(setup.inputStemFormat));
+    result |= properties->AddProperty(AAX_eProperty_OutputStemFormat,
+                                      static_cast<AAX_CPropertyValue>(setup.outputStemFormat));
     result |= properties->AddProperty(AAX_eProperty_CanBypass, setup.canBypass ? 1 : 0);
-    result |= properties->AddProperty(AAX_eProperty_ManufacturerID, static_cast<AAX_CPropertyValue>(setup.manufacturerId));
+    result |=
+        properties->AddProperty(AAX_eProperty_ManufacturerID, static_cast<AAX_CPropertyValue>(setup.manufacturerId));
     result |= properties->AddProperty(AAX_eProperty_ProductID, static_cast<AAX_CPropertyValue>(setup.productId));
     result |= properties->AddProperty(AAX_eProperty_PlugInID_Native, static_cast<AAX_CPropertyValue>(setup.nativeId));
     if (setup.hasSideChain)
@@ -90,7 +93,8 @@ AAX_Result DescribeLayout(AAX_IEffectDescriptor& effect, const LayoutSetup& setu
         result |= properties->AddProperty(AAX_eProperty_SupportsSideChainInput, 1);
     }
     if (setup.audioSuiteId != AaxDescription::kNoId)
-        result |= properties->AddProperty(AAX_eProperty_PlugInID_AudioSuite, static_cast<AAX_CPropertyValue>(setup.audioSuiteId));
+        result |= properties->AddProperty(AAX_eProperty_PlugInID_AudioSuite,
+                                          static_cast<AAX_CPropertyValue>(setup.audioSuiteId));
     result |= component->AddProcessProc_Native(reinterpret_cast<AAX_CProcessProc>(&CirraneRenderProc), properties,
                                                nullptr, nullptr);
     result |= effect.AddComponent(component);
@@ -114,7 +118,6 @@ void ForEachLine(const char* text, Add add)
 }
 
 }  // namespace
-
 
 AAX_Result GetEffectDescriptions(AAX_ICollection* collection)
 {

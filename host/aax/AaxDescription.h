@@ -31,7 +31,7 @@ constexpr std::array<char, count * length> RepeatedLines(const char (&text)[leng
 // first followed by second, as one terminated string.
 template <size_t firstLength, size_t secondLength>
 constexpr std::array<char, firstLength + secondLength - 1> Joined(const char (&first)[firstLength],
-                                                                 const char (&second)[secondLength])
+                                                                  const char (&second)[secondLength])
 {
     std::array<char, firstLength + secondLength - 1> joined{};
     for (size_t c = 0; c + 1 < firstLength; ++c)
@@ -48,7 +48,7 @@ inline constexpr auto kInputMidiNameText = Joined(kCirraneEffectName, " Midi");
 
 inline constexpr const char* kEffectNames = kEffectNameLines.data();  // newline-separated
 inline constexpr const char* kManufacturerNames = kManufacturerNameLines.data();
-inline constexpr uint32_t kCategory = 512;             // sound field: panners
+inline constexpr uint32_t kCategory = 512;                  // sound field: panners
 inline constexpr const char* kChannels = kCirraneChannels;  // I-O-S per layout
 inline constexpr uint32_t kManufacturerId = kCirraneManufacturerId;
 inline constexpr uint32_t kProductId = kCirraneUniqueId;
@@ -56,7 +56,7 @@ inline constexpr int kMaxLayouts = 2;
 inline constexpr uint32_t kNativeIds[kMaxLayouts] = {MakeFourCC("EFN1"), MakeFourCC("EFN2")};
 inline constexpr uint32_t kAudioSuiteIds[kMaxLayouts] = {MakeFourCC("EFA1"), MakeFourCC("EFA2")};
 inline constexpr uint32_t kNoId = MakeFourCC("none");
-inline constexpr int32_t kLatency = 1024;                                  // frames, before the first render call
+inline constexpr int32_t kLatency = 1024;  // frames, before the first render call
 inline constexpr uint32_t kPackageVersion = kCirraneVendorVersion;
 inline constexpr const char* kInputMidiName = kInputMidiNameText.data();
 inline constexpr const char* kTransportNodeName = "Transport";

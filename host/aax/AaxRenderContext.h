@@ -11,16 +11,16 @@ class IEffectAAX;
 // are filled; slot 3 is never declared.
 struct CirraneRenderContext
 {
-    float** inputs;                 // 0: one buffer per input channel
-    float** outputs;                // 1: one buffer per output channel
-    int32_t* bufferLength;          // 2: frames of this call, at most 1024
-    void* unusedField3;             // 3
-    void* inputMidi;                // 4: 4-byte private field (no MIDI input is wanted)
-    void* globalMidi;               // 5: 4-byte private field (no global MIDI is wanted)
-    AAX_IMIDINode* transportNode;   // 6: the host's transport node
-    IEffectAAX* const* instance;    // 7: 8-byte private field holding the instance's address
-    void* meters;                   // 8: 4-byte private field (no meters)
-    int32_t* sideChain;             // 9: declared only for a layout with a side-chain input
+    float** inputs;                // 0: one buffer per input channel
+    float** outputs;               // 1: one buffer per output channel
+    int32_t* bufferLength;         // 2: frames of this call, at most 1024
+    void* unusedField3;            // 3
+    void* inputMidi;               // 4: 4-byte private field (no MIDI input is wanted)
+    void* globalMidi;              // 5: 4-byte private field (no global MIDI is wanted)
+    AAX_IMIDINode* transportNode;  // 6: the host's transport node
+    IEffectAAX* const* instance;   // 7: 8-byte private field holding the instance's address
+    void* meters;                  // 8: 4-byte private field (no meters)
+    int32_t* sideChain;            // 9: declared only for a layout with a side-chain input
 };
 
 namespace AaxField

@@ -42,7 +42,8 @@ template <typename T>
 std::unique_ptr<AAX_IParameter> NumberParameter(const std::string& id, const IParam& param,
                                                 const AAX_ITaperDelegate<T>& taper)
 {
-    const AAX_CUnitDisplayDelegateDecorator<T> display(AAX_CNumberDisplayDelegate<T, 2>(), AAX_CString(param.UnitText()));
+    const AAX_CUnitDisplayDelegateDecorator<T> display(AAX_CNumberDisplayDelegate<T, 2>(),
+                                                       AAX_CString(param.UnitText()));
     auto parameter = std::make_unique<AAX_CParameter<T>>(id.c_str(), AAX_CString(param.NameText()),
                                                          static_cast<T>(param.Default()), taper, display,
                                                          param.CanAutomate());
@@ -81,8 +82,7 @@ IEffectBase& WithOneSideChainAtMost(IEffectBase& plug)
 }  // namespace
 
 IEffectAAX::IEffectAAX(std::unique_ptr<IEffectBase> plug)
-    : mPlug(std::move(plug)),
-      mDriver(WithOneSideChainAtMost(*mPlug), ApiKind::kAax, "ProTools", mPlug->VendorVersion())
+    : mPlug(std::move(plug)), mDriver(WithOneSideChainAtMost(*mPlug), ApiKind::kAax, "ProTools", mPlug->VendorVersion())
 {
     mDriver.SetTransport(this);
     mDriver.SetHostSink(this);
@@ -98,7 +98,7 @@ const char* IEffectAAX::BypassId()
 std::string IEffectAAX::ParamId(int index) const
 {
     return index >= 0 && index < static_cast<int>(mParamIds.size()) ? mParamIds[static_cast<size_t>(index)]
-                                                                     : std::string();
+                                                                    : std::string();
 }
 
 AAX_Result IEffectAAX::EffectInit()
@@ -168,7 +168,8 @@ void IEffectAAX::RegisterParameter(int index)
             AAX_CLinearTaperDelegate<int32_t>(static_cast<int32_t>(param.Min()), static_cast<int32_t>(param.Max())));
         break;
     case ParamKind::kDouble:
-        parameter = NumberParameter<double>(id, param, AAX_CCurveTaperDelegate(param.Min(), param.Max(), param.Shape()));
+        parameter =
+            NumberParameter<double>(id, param, AAX_CCurveTaperDelegate(param.Min(), param.Max(), param.Shape()));
         break;
     case ParamKind::kBoolean:
     case ParamKind::kEnumerated: parameter = ListParameter(id, param); break;

@@ -79,22 +79,12 @@ void Lv2Instance::ConnectPort(uint32_t port, void* data)
     case kPortAzimuth:
     case kPortElevation:
     case kPortSourceWidth:
-    case kPortGain:
-        mParamPorts[port - kPortAzimuth] = static_cast<const float*>(data);
-        break;
-    case kPortEnabled:
-        mEnabledPort = static_cast<const float*>(data);
-        break;
-    case kPortLatency:
-        mLatencyPort = static_cast<float*>(data);
-        break;
-    case kPortControl:
-        mControlPort = static_cast<const LV2_Atom_Sequence*>(data);
-        break;
+    case kPortGain: mParamPorts[port - kPortAzimuth] = static_cast<const float*>(data); break;
+    case kPortEnabled: mEnabledPort = static_cast<const float*>(data); break;
+    case kPortLatency: mLatencyPort = static_cast<float*>(data); break;
+    case kPortControl: mControlPort = static_cast<const LV2_Atom_Sequence*>(data); break;
     case kPortOutLeft:
-    case kPortOutRight:
-        mAudioOut[port - kPortOutLeft] = static_cast<float*>(data);
-        break;
+    case kPortOutRight: mAudioOut[port - kPortOutLeft] = static_cast<float*>(data); break;
     default:
         if (port >= kPortInFirst && port < kPortInFirst + static_cast<uint32_t>(mInputs))
             mAudioIn[port - kPortInFirst] = static_cast<const float*>(data);

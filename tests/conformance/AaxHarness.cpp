@@ -51,8 +51,8 @@ public:
         Signal out(2, std::vector<float>(total, 0.0f));
         for (size_t done = 0; done < total;)
         {
-            const int frames = static_cast<int>(
-                std::min(total - done, static_cast<size_t>(mCalls[mCall++ % mCalls.size()])));
+            const int frames =
+                static_cast<int>(std::min(total - done, static_cast<size_t>(mCalls[mCall++ % mCalls.size()])));
             if (allocations != nullptr)
                 AllocationCounter::Arm();
             mInstance.Render(in, out, done, frames);

@@ -38,8 +38,8 @@ public:
     void SetParameter(HostParam param, double plain) override
     {
         static const AutomationEvent::Target kTargets[] = {
-            AutomationEvent::Target::kAzimuth, AutomationEvent::Target::kElevation,
-            AutomationEvent::Target::kWidth, AutomationEvent::Target::kGain};
+            AutomationEvent::Target::kAzimuth, AutomationEvent::Target::kElevation, AutomationEvent::Target::kWidth,
+            AutomationEvent::Target::kGain};
         Add(kTargets[static_cast<int>(param)], plain);
     }
 
@@ -138,7 +138,8 @@ HostRow CliRow()
     row.name = "Cli";
     row.create = [](const HarnessConfig& config) { return std::make_unique<CliHarness>(config); };
     row.variableCalls = false;
-    row.noAllocationCount = "an offline renderer, not a real-time host: its blocks are free to allocate (its file reader and writer do)";
+    row.noAllocationCount =
+        "an offline renderer, not a real-time host: its blocks are free to allocate (its file reader and writer do)";
     row.preparedPiece = [](int call) { return call; };  // --block
     return row;
 }

@@ -123,7 +123,6 @@ std::vector<std::vector<double>> DirectRender(const Signal& in, double rate)
     return host.ProcessInBlocks(input, 2, kEngineBlock);
 }
 
-
 const char* LayoutName(int inputs)
 {
     return inputs == 1 ? "mono" : "stereo";
@@ -157,17 +156,17 @@ protected:
 struct CallPattern
 {
     const char* name;
-    int fixed;      // 0: random lengths
-    int longest;    // of the random lengths
+    int fixed;    // 0: random lengths
+    int longest;  // of the random lengths
 };
 
 // Clicks come out after exactly the reported latency whatever the host's
 // call lengths: the output is the reference's, later by the reported latency
 // less the reference's own (within 1e-5), its peak exactly that much later,
 // the first click's onset (above -80 dB; before it the engine leaves a ripple
-// near -110 dB) after the latency plus under 5 ms of flight time to the ears. The reported latency is the engine block on the direct path and
-// twice it when the host's pieces are shorter than a block. Call patterns that
-// report the same latency give the same output within 1e-6.
+// near -110 dB) after the latency plus under 5 ms of flight time to the ears. The reported latency is the engine block
+// on the direct path and twice it when the host's pieces are shorter than a block. Call patterns that report the same
+// latency give the same output within 1e-6.
 TEST_P(HostConformance, MeasuredLatencyEqualsTheReportedLatencyAtEveryCallLength)
 {
     const CallPattern patterns[] = {{"1", 1, 0},       {"64", 64, 0},     {"256", 256, 0},   {"300", 300, 0},
@@ -188,8 +187,8 @@ TEST_P(HostConformance, MeasuredLatencyEqualsTheReportedLatencyAtEveryCallLength
                 SCOPED_TRACE(testing::Message() << rate << " Hz, " << LayoutName(inputs) << ", calls " << pattern.name);
                 if (pattern.fixed > GetParam().maxCall || (pattern.fixed == 0 && !GetParam().variableCalls))
                     continue;  // calls this host never makes
-                const std::vector<int> calls =
-                    pattern.fixed > 0 ? std::vector<int>{pattern.fixed} : RandomCalls(pattern.longest, 1234);
+                const std::vector<int> calls = pattern.fixed > 0 ? std::vector<int>{pattern.fixed}
+                                                                 : RandomCalls(pattern.longest, 1234);
                 const auto host = Create(rate, inputs, calls);
                 const Signal out = host->Process(in);
                 const int latency = host->ReportedLatency();

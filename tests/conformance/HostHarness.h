@@ -23,8 +23,8 @@ enum class HostParam
 struct HarnessConfig
 {
     double rate = 48000.0;
-    int inputs = 1;           // 1 or 2
-    std::vector<int> calls;   // lengths of the host's calls, cycled; {1024} when empty
+    int inputs = 1;          // 1 or 2
+    std::vector<int> calls;  // lengths of the host's calls, cycled; {1024} when empty
 };
 
 class HostHarness

@@ -48,8 +48,19 @@ TEST_F(ControlsTest, DragUpSixteenPixelsWithGearingTwo)
     {
         IMouseKeys keys;
         double expected;
-    } cases[] = {{LeftKeys(), 0.6}, {[] { IMouseKeys k = LeftKeys(); k.S = true; return k; }(), 0.51},
-                 {[] { IMouseKeys k = LeftKeys(); k.C = true; return k; }(), 0.51}};
+    } cases[] = {{LeftKeys(), 0.6},
+                 {[] {
+                      IMouseKeys k = LeftKeys();
+                      k.S = true;
+                      return k;
+                  }(),
+                  0.51},
+                 {[] {
+                      IMouseKeys k = LeftKeys();
+                      k.C = true;
+                      return k;
+                  }(),
+                  0.51}};
     for (const auto& c : cases)
     {
         IKnobMultiControl* knob = AddKnob(2.0, 0.5);
@@ -118,10 +129,12 @@ TEST_F(ControlsTest, DoubleClickWithinTwoHundredFiftyMillisecondsRestoresTheDefa
         clock.Advance(gap);
         mGraphics.OnMouseDblClick(110, 150, LeftKeys());
         mGraphics.OnMouseUp(110, 150, LeftKeys());
-        if (gap == 250) {
+        if (gap == 250)
+        {
             EXPECT_DOUBLE_EQ(knob->Value(), 0.25);
         }
-        else {
+        else
+        {
             EXPECT_DOUBLE_EQ(knob->Value(), 0.75) << "a second press, not a double click";
         }
     }

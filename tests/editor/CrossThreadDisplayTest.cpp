@@ -67,7 +67,8 @@ TEST(CrossThreadDisplayTest, HostValuesReachTheControlsBeforeTheNextTick)
         for (int i = 0; i < graphics->ControlCount(); ++i)
         {
             IControl* c = graphics->ControlAt(i);
-            if (c->ParamIdx() == p) {
+            if (c->ParamIdx() == p)
+            {
                 EXPECT_DOUBLE_EQ(c->Value(), last) << "control " << i << ", parameter " << p;
             }
         }
@@ -77,7 +78,8 @@ TEST(CrossThreadDisplayTest, HostValuesReachTheControlsBeforeTheNextTick)
     IRECT idle;
     graphics->CollectDirtyArea(idle);
     for (int i = 0; i < graphics->ControlCount(); ++i)
-        if (i != 8) {
+        if (i != 8)
+        {
             EXPECT_FALSE(graphics->ControlAt(i)->NeedsRedraw()) << "control " << i;
         }
 }

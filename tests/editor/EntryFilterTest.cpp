@@ -38,12 +38,23 @@ TEST(EntryFilter, TextAgainstCharactersLengthAndValue)
         long maxValue;
         bool accepted;
     } cases[] = {
-        {"45", dbl, 8, 0, true},        {"", dbl, 8, 0, true},          {"-12.5e", dbl, 8, 0, false},
-        {"e", dbl, 8, 0, false},        {"12345678", dbl, 8, 0, true},  {"123456789", dbl, 8, 0, false},
-        {"+1.-", dbl, 8, 0, true},      {"1.5", integer, 8, 0, false},  {"-15", integer, 8, 0, true},
-        {"1 2", dbl, 8, 0, false},      {"123456789", dbl, 0, 0, true}, {"any text", nullptr, 0, 0, true},
-        {"\xc3\xa9\xc3\xa9", nullptr, 2, 0, true}, {"\xc3\xa9\xc3\xa9x", nullptr, 2, 0, false},
-        {"\xc3\xa9", dbl, 8, 0, false}, {"100", integer, 8, 99, false}, {"99", integer, 8, 99, true},
+        {"45", dbl, 8, 0, true},
+        {"", dbl, 8, 0, true},
+        {"-12.5e", dbl, 8, 0, false},
+        {"e", dbl, 8, 0, false},
+        {"12345678", dbl, 8, 0, true},
+        {"123456789", dbl, 8, 0, false},
+        {"+1.-", dbl, 8, 0, true},
+        {"1.5", integer, 8, 0, false},
+        {"-15", integer, 8, 0, true},
+        {"1 2", dbl, 8, 0, false},
+        {"123456789", dbl, 0, 0, true},
+        {"any text", nullptr, 0, 0, true},
+        {"\xc3\xa9\xc3\xa9", nullptr, 2, 0, true},
+        {"\xc3\xa9\xc3\xa9x", nullptr, 2, 0, false},
+        {"\xc3\xa9", dbl, 8, 0, false},
+        {"100", integer, 8, 99, false},
+        {"99", integer, 8, 99, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(EntryTextAcceptable(c.text, c.allowed, c.maxLength, c.maxValue), c.accepted) << '"' << c.text << '"';

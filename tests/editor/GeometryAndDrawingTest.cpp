@@ -19,8 +19,8 @@ namespace
 TEST(IRECTTest, MeetsCountsTouchingRightAndBottomEdges)
 {
     const IRECT control(10, 10, 20, 20);
-    EXPECT_TRUE(IRECT(0, 0, 10, 15).Meets(control));   // right edge on the control's left edge
-    EXPECT_TRUE(IRECT(12, 0, 14, 10).Meets(control));  // bottom edge on its top edge
+    EXPECT_TRUE(IRECT(0, 0, 10, 15).Meets(control));     // right edge on the control's left edge
+    EXPECT_TRUE(IRECT(12, 0, 14, 10).Meets(control));    // bottom edge on its top edge
     EXPECT_FALSE(IRECT(20, 10, 30, 20).Meets(control));  // left edge on its right edge
     EXPECT_FALSE(IRECT(10, 20, 20, 30).Meets(control));  // top edge on its bottom edge
     EXPECT_FALSE(IRECT().Meets(control));
@@ -71,7 +71,8 @@ protected:
         uint32_t* p = mBitmap->Pixels();
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < 2; ++x)
-                p[y * mBitmap->RowSpan() + x] = 0xff000000u | static_cast<uint32_t>((y >> 8) << 16) | static_cast<uint32_t>((y & 255) << 8);
+                p[y * mBitmap->RowSpan() + x] = 0xff000000u | static_cast<uint32_t>((y >> 8) << 16) |
+                                                static_cast<uint32_t>((y & 255) << 8);
         mBitmap->MarkDirty();
         IStripBitmap strip;
         strip.mBitmap = mBitmap.get();
@@ -154,7 +155,7 @@ TEST_F(DrawingTest, BlitClipsToBothBitmapsAndHonoursModes)
         t[i] = 0xff0000ffu;
     target->MarkDirty();
 
-    KitBlit(*target, *source, 3, 3, 0, 0, 5, 5, 1.0f, KitBlitMode::Copy);  // only (3, 3) lies inside
+    KitBlit(*target, *source, 3, 3, 0, 0, 5, 5, 1.0f, KitBlitMode::Copy);    // only (3, 3) lies inside
     KitBlit(*target, *source, -1, -1, 0, 0, 2, 2, 1.0f, KitBlitMode::Copy);  // only source (1, 1) lands at (0, 0)
     KitBlit(*target, *source, 1, 1, 0, 0, 1, 1, 1.0f, KitBlitMode::Blend);
     KitBlit(*target, *source, 2, 2, 0, 0, 0, 3, 1.0f, KitBlitMode::Copy);  // zero-sized: nothing

@@ -101,7 +101,8 @@ TEST_F(EditorImageTest, SnapshotMatchesTheGoldenImage)
     const std::string out = ::testing::TempDir() + "/cirrane-editor-snapshot.png";
     ASSERT_TRUE(SnapshotEditorPng(*mGraphics, out));
     EXPECT_FALSE(SnapshotEditorPng(*mGraphics, "/nonexistent-folder/snapshot.png"));
-    if (std::getenv("CIRRANE_UPDATE_GOLDEN")) {
+    if (std::getenv("CIRRANE_UPDATE_GOLDEN"))
+    {
         ASSERT_TRUE(WriteBackBufferPng(*mGraphics, kGoldenPath));
     }
 
@@ -109,8 +110,8 @@ TEST_F(EditorImageTest, SnapshotMatchesTheGoldenImage)
     const ImageDifference diff = CompareImages(kGoldenPath, out);
     ASSERT_TRUE(diff.loaded) << kGoldenPath;
     ASSERT_TRUE(diff.sameSize);
-    EXPECT_LT(diff.differing, diff.total / 500) << "pixels off by more than 16: " << diff.differing << ", worst "
-                                                << diff.worst << "; snapshot in " << out;
+    EXPECT_LT(diff.differing, diff.total / 500)
+        << "pixels off by more than 16: " << diff.differing << ", worst " << diff.worst << "; snapshot in " << out;
     std::remove(out.c_str());
 }
 }  // namespace

@@ -185,8 +185,8 @@ TEST_F(InputRoutingTest, TypedValues)
     {
         const char* text;
         double plain;
-    } cases[] = {{"-200", -180.0}, {"200", 180.0}, {"12.5", 12.5}, {"  -7.25xyz", -7.25},
-                 {"+3e1", 30.0}, {"1e-999", 0.0}, {"-0", 0.0}, {".5", 0.5}};
+    } cases[] = {{"-200", -180.0}, {"200", 180.0},  {"12.5", 12.5}, {"  -7.25xyz", -7.25},
+                 {"+3e1", 30.0},   {"1e-999", 0.0}, {"-0", 0.0},    {".5", 0.5}};
     for (const auto& c : cases)
     {
         mPlug.SetParameterFromHost(0, 0.25);
@@ -269,7 +269,7 @@ TEST(PopupEntryTest, ChoosesFromDisplayTexts)
     const std::vector<int> flags = {0, 4, 0};
     EXPECT_EQ(popup.flags, flags);
     EXPECT_EQ(popup.rect, caption->Rect());  // display texts: the control's own rectangle
-    EXPECT_DOUBLE_EQ(mode->Value(), 1.0);  // closed without a choice
+    EXPECT_DOUBLE_EQ(mode->Value(), 1.0);    // closed without a choice
 
     graphics.SetPopupChoice(2);
     graphics.OnMouseDown(20, 15, LeftKeys());

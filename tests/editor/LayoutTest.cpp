@@ -33,18 +33,25 @@ enum class Kind
 
 Kind KindOf(IControl* c)
 {
-    if (dynamic_cast<ICaptionControl*>(c)) return Kind::Caption;
-    if (dynamic_cast<ITextControl*>(c)) return Kind::Text;
-    if (dynamic_cast<IKnobMultiControl*>(c)) return Kind::Knob;
-    if (dynamic_cast<IBitmapControlAnim2*>(c)) return Kind::Anim;
-    if (dynamic_cast<IHelpButtonControl*>(c)) return Kind::Help;
+    if (dynamic_cast<ICaptionControl*>(c))
+        return Kind::Caption;
+    if (dynamic_cast<ITextControl*>(c))
+        return Kind::Text;
+    if (dynamic_cast<IKnobMultiControl*>(c))
+        return Kind::Knob;
+    if (dynamic_cast<IBitmapControlAnim2*>(c))
+        return Kind::Anim;
+    if (dynamic_cast<IHelpButtonControl*>(c))
+        return Kind::Help;
     return Kind::Bitmap;
 }
 
 int StripFrames(IControl* c)
 {
-    if (auto* k = dynamic_cast<IKnobMultiControl*>(c)) return k->Strip().N;
-    if (auto* b = dynamic_cast<IBitmapControl*>(c)) return b->Strip().N;
+    if (auto* k = dynamic_cast<IKnobMultiControl*>(c))
+        return k->Strip().N;
+    if (auto* b = dynamic_cast<IBitmapControl*>(c))
+        return b->Strip().N;
     return 0;
 }
 
@@ -133,16 +140,19 @@ TEST_F(LayoutTest, ControlListMatchesTheLayoutTable)
         EXPECT_EQ(c->Rect(), row.rect) << "index " << i << ": " << c->Rect().L << "," << c->Rect().T << ","
                                        << c->Rect().R << "," << c->Rect().B;
         EXPECT_EQ(c->IsMouseTransparent(), row.transparent) << "index " << i;
-        if (row.frames > 0) {
+        if (row.frames > 0)
+        {
             EXPECT_EQ(StripFrames(c), row.frames) << "index " << i;
         }
         // The background copies, everything else blends.
         EXPECT_EQ(c->Blend().mMethod, i == 0 ? IChannelBlend::kBlendCopy : IChannelBlend::kBlendAlpha) << "index " << i;
         EXPECT_FLOAT_EQ(c->Blend().mWeight, 1.0f);
-        if (row.kind == Kind::Caption) {
+        if (row.kind == Kind::Caption)
+        {
             EXPECT_FALSE(c->PromptDisabled()) << "index " << i;
         }
-        if (row.kind == Kind::Knob) {
+        if (row.kind == Kind::Knob)
+        {
             EXPECT_TRUE(c->PromptDisabled());
         }
     }
@@ -191,7 +201,8 @@ TEST_F(LayoutTest, ArtworkLoadedFromFilesAndSharedById)
     {
         auto* a = dynamic_cast<IBitmapControl*>(mGraphics->ControlAt(i));
         auto* b = dynamic_cast<IBitmapControl*>(second->ControlAt(i));
-        if (a && b) {
+        if (a && b)
+        {
             EXPECT_EQ(a->Strip().mBitmap, b->Strip().mBitmap) << "index " << i;
         }
     }

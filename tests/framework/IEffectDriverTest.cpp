@@ -201,9 +201,8 @@ TEST(IEffectDriver, MixedRunLengthsKeepTheReportedLatencyWithoutSeams)
             for (int c = 0; c < 2; ++c)
             {
                 const auto begin = out[c].begin() + static_cast<std::ptrdiff_t>(at);
-                const auto peak = std::max_element(begin, begin + 4096, [](float x, float y) {
-                    return std::fabs(x) < std::fabs(y);
-                });
+                const auto peak =
+                    std::max_element(begin, begin + 4096, [](float x, float y) { return std::fabs(x) < std::fabs(y); });
                 EXPECT_EQ(static_cast<size_t>(peak - out[c].begin()), at + latency) << at;
                 EXPECT_NEAR(*peak, 2.0f, 2e-3f) << at;
             }

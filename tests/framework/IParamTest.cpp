@@ -93,7 +93,7 @@ TEST(IParam, FormatValue)
     } cases[] = {
         {&tenth, 12.34, false, "12.3"},
         {&tenth, -0.04, false, "-0.0"},
-        {&tenth, 12.35, false, "12.3"}, // 12.35 is stored just below, correctly rounded down
+        {&tenth, 12.35, false, "12.3"},  // 12.35 is stored just below, correctly rounded down
         {&tenth, 0.5, true, "0.0"},
         {&tenth, 1.0, true, "180.0"},
         {&whole, -0.7, false, "0"},
@@ -121,7 +121,7 @@ TEST(IParam, SetFromNormalized)
     integer.SetupDouble("I", "", "", 0, -180, 180, 1.0);
     integer.SetFromNormalized(0.50001);
     EXPECT_EQ(integer.Value(), 0.0);
-    integer.SetFromNormalized(0.5015); // -180 + 180.54 = 0.54 rounds up
+    integer.SetFromNormalized(0.5015);  // -180 + 180.54 = 0.54 rounds up
     EXPECT_EQ(integer.Value(), 1.0);
 
     // The grid is measured from 0, not from min.
@@ -151,8 +151,7 @@ TEST(IParam, SetFromNormalized)
 
 TEST(IParam, NonFiniteNormalizedLeavesValue)
 {
-    const double bad[] = {std::numeric_limits<double>::quiet_NaN(),
-                          std::numeric_limits<double>::infinity(),
+    const double bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                           -std::numeric_limits<double>::infinity()};
     for (ParamKind kind : {ParamKind::kDouble, ParamKind::kInteger})
     {

@@ -67,8 +67,7 @@ public:
 class RecordingEditor : public IEditorView
 {
 public:
-    explicit RecordingEditor(std::vector<std::string>& log, const IEffectBase* base = nullptr)
-        : mLog(log), mBase(base)
+    explicit RecordingEditor(std::vector<std::string>& log, const IEffectBase* base = nullptr) : mLog(log), mBase(base)
     {
     }
     ~RecordingEditor() override
@@ -79,8 +78,7 @@ public:
     }
     void UpdateParameterDisplay(int index, double value, bool normalized) override
     {
-        mLog.push_back("display " + std::to_string(index) + " " + std::to_string(value) +
-                       (normalized ? " n" : " p"));
+        mLog.push_back("display " + std::to_string(index) + " " + std::to_string(value) + (normalized ? " n" : " p"));
     }
     void PrepareBackBuffer() override { mLog.push_back("prepare"); }
 
@@ -143,9 +141,8 @@ TEST(ParameterFlow, AttachEditorShowsEveryPositionThenPrepares)
     base.AttachEditor(nullptr);
     EXPECT_EQ(base.Editor(), nullptr);
     base.AttachEditor(std::make_unique<RecordingEditor>(log));
-    EXPECT_EQ(log, std::vector<std::string>({"display 0 0.750000 n", "display 1 0.692308 n",
-                                             "display 2 0.000000 n", "display 3 0.500000 n",
-                                             "display 4 0.000000 n", "prepare"}));
+    EXPECT_EQ(log, std::vector<std::string>({"display 0 0.750000 n", "display 1 0.692308 n", "display 2 0.000000 n",
+                                             "display 3 0.500000 n", "display 4 0.000000 n", "prepare"}));
 }
 
 // A host restoring its chunk: the engine hears every parameter, the host gets
@@ -163,13 +160,11 @@ TEST(ParameterFlow, RestoreStateFromHost)
     base.AttachEditor(std::make_unique<RecordingEditor>(log));
     log.clear();
     EXPECT_EQ(base.RestoreStateFromHost(chunk), 40);
-    EXPECT_EQ(base.events,
-              std::vector<std::string>({"changed 0", "changed 1", "changed 2", "changed 3", "changed 4",
-                                        "inform 0 0.250000", "inform 1 0.692308", "inform 2 0.000000",
-                                        "inform 3 0.750000", "inform 4 0.000000"}));
-    EXPECT_EQ(log, std::vector<std::string>({"display 0 -90.000000 p", "display 1 0.000000 p",
-                                             "display 2 1.000000 p", "display 3 6.000000 p",
-                                             "display 4 0.000000 p"}));
+    EXPECT_EQ(base.events, std::vector<std::string>({"changed 0", "changed 1", "changed 2", "changed 3", "changed 4",
+                                                     "inform 0 0.250000", "inform 1 0.692308", "inform 2 0.000000",
+                                                     "inform 3 0.750000", "inform 4 0.000000"}));
+    EXPECT_EQ(log, std::vector<std::string>({"display 0 -90.000000 p", "display 1 0.000000 p", "display 2 1.000000 p",
+                                             "display 3 6.000000 p", "display 4 0.000000 p"}));
 }
 
 TEST(ParameterFlow, EditorIsDeletedBeforeTheParameters)

@@ -47,11 +47,11 @@ TEST(State, DefaultChunkIsFortyLittleEndianBytes)
     ASSERT_TRUE(base.SaveState(state));
     ASSERT_EQ(state.Size(), 40);
     std::vector<uint8_t> expected(40, 0);
-    expected[22] = 0xF0; // 1.0 = 0x3FF0000000000000, highest byte last
+    expected[22] = 0xF0;  // 1.0 = 0x3FF0000000000000, highest byte last
     expected[23] = 0x3F;
     EXPECT_EQ(Bytes(state), expected);
 
-    base.ParamAt(0)->SetValue(-12.5); // 0xC029000000000000
+    base.ParamAt(0)->SetValue(-12.5);  // 0xC029000000000000
     state.Clear();
     base.SaveState(state);
     EXPECT_EQ(state.Data()[6], 0x29);
@@ -101,8 +101,8 @@ TEST(State, ChunksOfOtherLengths)
         base.ParamAt(4)->SetValue(0.7);
         EXPECT_EQ(base.LoadState(Chunk(c.chunk), 0), c.result) << c.chunk.size();
         EXPECT_EQ(Values(base), c.after) << c.chunk.size();
-        EXPECT_EQ(base.events, std::vector<std::string>({"changed 0", "changed 1", "changed 2", "changed 3",
-                                                         "changed 4"}))
+        EXPECT_EQ(base.events,
+                  std::vector<std::string>({"changed 0", "changed 1", "changed 2", "changed 3", "changed 4"}))
             << c.chunk.size();
     }
 }
@@ -166,14 +166,10 @@ TEST(State, StateEquals)
         int startPos;
         bool equal;
     } cases[] = {
-        {{0, 0, 1, -6, 0}, 0, true},
-        {{0, 0, 1, -6.000001, 0}, 0, true},
-        {{0, 0, 1, -6.001, 0}, 0, false},
-        {{0, 0, 1, -6}, 0, false},
-        {{0, 0, 1, -6, 0, 42}, 0, true},
-        {{42, 0, 0, 1, -6, 0}, 1, true},
-        {{42, 0, 0, 1, -6}, 1, false},
-        {{0, 0, 1, std::numeric_limits<double>::quiet_NaN(), 0}, 0, false},
+        {{0, 0, 1, -6, 0}, 0, true},      {{0, 0, 1, -6.000001, 0}, 0, true},
+        {{0, 0, 1, -6.001, 0}, 0, false}, {{0, 0, 1, -6}, 0, false},
+        {{0, 0, 1, -6, 0, 42}, 0, true},  {{42, 0, 0, 1, -6, 0}, 1, true},
+        {{42, 0, 0, 1, -6}, 1, false},    {{0, 0, 1, std::numeric_limits<double>::quiet_NaN(), 0}, 0, false},
         {{0, 0, 1, -6, 0}, -1, false},
     };
     for (const auto& c : cases)

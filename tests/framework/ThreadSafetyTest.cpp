@@ -17,8 +17,8 @@ class ParamReadingBase : public IEffectBase
 {
 public:
     ParamReadingBase()
-        : IEffectBase(3, "1-2-0 2-2-0", 1, "Reader", "", "Test", 0x10000, MakeFourCC("tst1"),
-                      MakeFourCC("Test"), 64, false, ApiKind::kAax)
+        : IEffectBase(3, "1-2-0 2-2-0", 1, "Reader", "", "Test", 0x10000, MakeFourCC("tst1"), MakeFourCC("Test"), 64,
+                      false, ApiKind::kAax)
     {
         for (int i = 0; i < ParamCount(); ++i)
             ParamAt(i)->SetupDouble("P", "", "", 0, 0, 100, 0.1);
@@ -44,7 +44,7 @@ public:
     void ParameterChanged(int) override { ++changes; }
     void RestartProcessing() noexcept override { ++resets; }
 
-    int changes = 0; // under the mutex only
+    int changes = 0;  // under the mutex only
     int resets = 0;
 };
 }

@@ -167,8 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Reader reader{reinterpret_cast<const uint8_t*>(wire.data()), wire.size()};
         MeasuredSet back;
         std::string ignored;
-        FuzzCheck(ReadSofaReply([&reader](void* out, size_t n) { return reader.Read(out, n); }, 44100.0, back, ignored) ==
-                      SofaReply::kSet,
+        FuzzCheck(ReadSofaReply([&reader](void* out, size_t n) { return reader.Read(out, n); }, 44100.0, back,
+                                ignored) == SofaReply::kSet,
                   "a set's reply decodes");
         FuzzCheck(SameSet(set, back), "a set's reply decodes to the same set");
     }

@@ -37,7 +37,9 @@ void WriteStandInOpener(const fs::path& folder)
 {
     const fs::path script = folder / "xdg-open";
     std::ofstream(script) << "#!/bin/sh\n"
-                             "dir='" << folder.string() << "'\n"
+                             "dir='"
+                          << folder.string()
+                          << "'\n"
                              "printf '%s\\n' \"$#\" \"$@\" > \"$dir/args.part\"\n"
                              "mv \"$dir/args.part\" \"$dir/args\"\n"
                              "i=0\n"

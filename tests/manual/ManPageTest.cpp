@@ -50,7 +50,10 @@ std::set<std::string> HelpOptions(const std::string& help)
     return options;
 }
 
-std::vector<std::string> HelpSubcommands(const std::string& help) { return Listed(help, "Subcommands:"); }
+std::vector<std::string> HelpSubcommands(const std::string& help)
+{
+    return Listed(help, "Subcommands:");
+}
 
 // The option as a word of its own: "--state" is not found in "--save-state" or "--states".
 bool NamesOption(const std::string& page, const std::string& option)
@@ -119,8 +122,8 @@ TEST(ManPage, AgreesWithEveryHelpTheToolPrints)
         if (const size_t at = word.find("--"); at != std::string::npos)
         {
             std::string option = "--";
-            for (size_t k = at + 2; k < word.size() && (std::islower(static_cast<unsigned char>(word[k])) || word[k] == '-');
-                 ++k)
+            for (size_t k = at + 2;
+                 k < word.size() && (std::islower(static_cast<unsigned char>(word[k])) || word[k] == '-'); ++k)
                 option += word[k];
             if (option.size() > 2)
             {

@@ -90,22 +90,63 @@ void* AllocateAligned(std::size_t size, std::align_val_t align)
 }
 }
 
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return __libc_malloc(size ? size : 1); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return __libc_malloc(size ? size : 1); }
-void* operator new(std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
-void* operator new[](std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void* operator new(std::size_t size)
+{
+    return Allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return Allocate(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return __libc_malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return __libc_malloc(size ? size : 1);
+}
+void* operator new(std::size_t size, std::align_val_t align)
+{
+    return AllocateAligned(size, align);
+}
+void* operator new[](std::size_t size, std::align_val_t align)
+{
+    return AllocateAligned(size, align);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
 #endif
-
 
 namespace
 {
@@ -113,9 +154,15 @@ std::atomic<long> gArmedAt{0};
 std::atomic<long> gFreesArmedAt{0};
 }
 
-bool AllocationCounter::Counting() { return CIRRANE_COUNTS_ALLOCATIONS != 0; }
+bool AllocationCounter::Counting()
+{
+    return CIRRANE_COUNTS_ALLOCATIONS != 0;
+}
 
-long AllocationCounter::Total() { return gAllocations.load(); }
+long AllocationCounter::Total()
+{
+    return gAllocations.load();
+}
 
 void AllocationCounter::Arm()
 {
@@ -123,6 +170,12 @@ void AllocationCounter::Arm()
     gFreesArmedAt = gFrees.load();
 }
 
-long AllocationCounter::Frees() { return gFrees.load() - gFreesArmedAt.load(); }
+long AllocationCounter::Frees()
+{
+    return gFrees.load() - gFreesArmedAt.load();
+}
 
-long AllocationCounter::Disarm() { return gAllocations.load() - gArmedAt.load(); }
+long AllocationCounter::Disarm()
+{
+    return gAllocations.load() - gArmedAt.load();
+}

@@ -20,8 +20,7 @@ void TestHost::AttachTransport(TestTransport* transport)
 }
 
 template <typename Sample>
-std::vector<std::vector<Sample>> TestHost::Run(const std::vector<std::vector<Sample>>& in, int nOutputs,
-                                               bool bypass)
+std::vector<std::vector<Sample>> TestHost::Run(const std::vector<std::vector<Sample>>& in, int nOutputs, bool bypass)
 {
     const int frames = in.empty() ? 0 : static_cast<int>(in[0].size());
     std::vector<const Sample*> inPtrs;
@@ -41,20 +40,19 @@ std::vector<std::vector<Sample>> TestHost::Run(const std::vector<std::vector<Sam
     return out;
 }
 
-std::vector<std::vector<float>> TestHost::Process(const std::vector<std::vector<float>>& in, int nOutputs,
-                                                  bool bypass)
+std::vector<std::vector<float>> TestHost::Process(const std::vector<std::vector<float>>& in, int nOutputs, bool bypass)
 {
     return Run(in, nOutputs, bypass);
 }
 
-std::vector<std::vector<double>> TestHost::ProcessDouble(const std::vector<std::vector<double>>& in,
-                                                         int nOutputs, bool bypass)
+std::vector<std::vector<double>> TestHost::ProcessDouble(const std::vector<std::vector<double>>& in, int nOutputs,
+                                                         bool bypass)
 {
     return Run(in, nOutputs, bypass);
 }
 
-std::vector<std::vector<double>> TestHost::ProcessInBlocks(const std::vector<std::vector<double>>& in,
-                                                           int nOutputs, int blockFrames, bool bypass)
+std::vector<std::vector<double>> TestHost::ProcessInBlocks(const std::vector<std::vector<double>>& in, int nOutputs,
+                                                           int blockFrames, bool bypass)
 {
     assert(blockFrames > 0);
     const size_t total = in.empty() ? 0 : in[0].size();

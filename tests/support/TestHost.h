@@ -50,19 +50,18 @@ public:
     // the plug-in in pieces.
     std::vector<std::vector<float>> Process(const std::vector<std::vector<float>>& in, int nOutputs,
                                             bool bypass = false);
-    std::vector<std::vector<double>> ProcessDouble(const std::vector<std::vector<double>>& in,
-                                                   int nOutputs, bool bypass = false);
+    std::vector<std::vector<double>> ProcessDouble(const std::vector<std::vector<double>>& in, int nOutputs,
+                                                   bool bypass = false);
     // A whole signal cut into runs of blockFrames (the last one shorter), joined again.
-    std::vector<std::vector<double>> ProcessInBlocks(const std::vector<std::vector<double>>& in,
-                                                     int nOutputs, int blockFrames, bool bypass = false);
+    std::vector<std::vector<double>> ProcessInBlocks(const std::vector<std::vector<double>>& in, int nOutputs,
+                                                     int blockFrames, bool bypass = false);
 
     IEffectBase& Plug() { return mPlug; }
     IEffectDriver& Driver() { return mDriver; }
 
 private:
     template <typename Sample>
-    std::vector<std::vector<Sample>> Run(const std::vector<std::vector<Sample>>& in, int nOutputs,
-                                         bool bypass);
+    std::vector<std::vector<Sample>> Run(const std::vector<std::vector<Sample>>& in, int nOutputs, bool bypass);
 
     IEffectBase& mPlug;
     IEffectDriver mDriver;

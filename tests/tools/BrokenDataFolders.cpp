@@ -16,7 +16,10 @@ namespace fs = std::filesystem;
 
 namespace
 {
-bool IsDataFile(const fs::path& p) { return p.extension() == ".dat" && p.filename().string().front() == 'H'; }
+bool IsDataFile(const fs::path& p)
+{
+    return p.extension() == ".dat" && p.filename().string().front() == 'H';
+}
 
 void ForEachDataFile(const std::string& folder, const std::function<void(const fs::path&)>& f)
 {
@@ -91,7 +94,8 @@ const std::vector<BrokenDataFolder>& BrokenDataFolders()
          "H30e000a.dat"},
         {"an extra data file beside a manifest", "H0e001a.dat is a data file that manifest.sha256 does not list",
          "H0e001a.dat"},
-        {"a data file removed under a manifest", "H-10e005a.dat (listed in manifest.sha256) is missing", "H-10e005a.dat"},
+        {"a data file removed under a manifest", "H-10e005a.dat (listed in manifest.sha256) is missing",
+         "H-10e005a.dat"},
         {"a manifest cut off", "manifest.sha256 line", "manifest.sha256"},
     };
     return cases;

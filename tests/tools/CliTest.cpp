@@ -30,17 +30,24 @@ std::string Slurp(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
+std::string Quote(const std::string& s)
+{
+    return "'" + s + "'";
+}
 
 ToolRun Cirrane(const std::string& args, const TempFolder& scratch)
 {
     const fs::path out = fs::path(scratch.Path()) / "stdout", err = fs::path(scratch.Path()) / "stderr";
-    const std::string command = Quote(CIRRANE_TOOL) + " " + args + " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
+    const std::string command =
+        Quote(CIRRANE_TOOL) + " " + args + " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
 }
 
-size_t Lines(const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
+size_t Lines(const std::string& s)
+{
+    return static_cast<size_t>(std::count(s.begin(), s.end(), '\n'));
+}
 }
 
 TEST(CirraneTool, ImportsTheDebianSet)
@@ -128,7 +135,8 @@ TEST(CirraneTool, BareHelpAndUnknownCommands)
         const char* err;
     } cases[] = {
         {"", 2, "Subcommands:", ""},
-        {"bogus", 2, "", "cirrane: unknown command 'bogus' (commands: hrtf, info, render, signal, snapshot; see cirrane --help)\n"},
+        {"bogus", 2, "",
+         "cirrane: unknown command 'bogus' (commands: hrtf, info, render, signal, snapshot; see cirrane --help)\n"},
         {"rendr in.wav out.wav", 2, "", "cirrane: unknown command 'rendr'"},
     };
     for (const auto& c : cases)
@@ -149,7 +157,8 @@ TEST(CirraneTool, InfoNamesEachElevationInBothConventionsAndCountsInTheSingular)
     TempFolder scratch;
     const ToolRun run = Cirrane("info", scratch);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find("90 overhead, -40 below; the Elevation parameter is the negative"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("90 overhead, -40 below; the Elevation parameter is the negative"), std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("elevation  90 (Elevation -90):   1 direction\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("elevation -40 (Elevation  40):  29 directions\n"), std::string::npos) << run.out;
 }

@@ -27,7 +27,9 @@ Measurement Impulses(double elevation, double azimuth, int leftAt = 40, int itd 
 }
 
 // Every 10 degrees of azimuth on every elevation, both halves of the circle.
-MeasuredSet FullSet(const std::function<Measurement(double, double)>& make = [](double e, double a) { return Impulses(e, a); })
+MeasuredSet FullSet(const std::function<Measurement(double, double)>& make = [](double e, double a) {
+    return Impulses(e, a);
+})
 {
     MeasuredSet set;
     set.sampleRate = 44100;
@@ -74,14 +76,14 @@ TEST(HrtfConverter, PicksTheNearestMeasurementWithinTolerance)
     set.measurements.push_back(Impulses(1.0, 45.3, 40, 0, 0.5));    // file 0/45 from here...
     set.measurements.push_back(Impulses(-0.4, 44.8, 40, 0, 0.25));  // ...no, this one is nearer
     set.measurements.push_back(Impulses(12.6, 33.0));               // beyond 2.5 degrees of elevation 10
-    set.measurements.push_back(Impulses(0.0, 359.7));                // rounds to azimuth 0 (360)
-    set.measurements.push_back(Impulses(88.0, 123.0));               // overhead ring: azimuth 0
+    set.measurements.push_back(Impulses(0.0, 359.7));               // rounds to azimuth 0 (360)
+    set.measurements.push_back(Impulses(88.0, 123.0));              // overhead ring: azimuth 0
     ConvertedSet c;
     ASSERT_EQ(Convert(set, c), "");
     ASSERT_NE(Find(c, 0, 45), nullptr);
     EXPECT_EQ(Find(c, 0, 45)->source, static_cast<int>(first + 1));
     EXPECT_EQ(Find(c, 10, 33), nullptr);
-    EXPECT_NE(Find(c, 0, 0)->source, static_cast<int>(first + 3));  // exactly 0 beats 359.7
+    EXPECT_NE(Find(c, 0, 0)->source, static_cast<int>(first + 3));   // exactly 0 beats 359.7
     EXPECT_NE(Find(c, 90, 0)->source, static_cast<int>(first + 4));  // exactly overhead beats 88
     EXPECT_NEAR(c.worstOffsetDegrees, std::hypot(0.4, 0.2), 1e-3);
 }
@@ -96,7 +98,8 @@ TEST(HrtfConverter, RefusesASetThatCoversTooLittle)
     };
     const Case cases[] = {
         {"no elevation -40", [](double e, double) { return e != -40; }, "elevation -40 has no measurement"},
-        {"no front at 20", [](double e, double a) { return !(e == 20 && a == 0); }, "elevation 20 has no measurement at azimuth 0"},
+        {"no front at 20", [](double e, double a) { return !(e == 20 && a == 0); },
+         "elevation 20 has no measurement at azimuth 0"},
         {"gap at 50", [](double e, double a) { return !(e == 50 && a > 30 && a < 80); },
          "elevation 50 has no measurement between azimuths 30 and 80"},
         {"short of 180", [](double e, double a) { return !(e == 0 && a > 140 && a < 200); },

@@ -18,8 +18,8 @@ namespace
 {
 constexpr const char* kDebianSet = "/usr/share/libmysofa/MIT_KEMAR_normal_pinna.sofa";
 
-#define REQUIRE_DEBIAN_SET()                                                   \
-    if (!fs::exists(kDebianSet))                                               \
+#define REQUIRE_DEBIAN_SET()     \
+    if (!fs::exists(kDebianSet)) \
     GTEST_SKIP() << kDebianSet << " is not installed (Debian package libmysofa1)"
 
 std::string Contents(const fs::path& path)

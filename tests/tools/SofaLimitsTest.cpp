@@ -35,8 +35,8 @@ bool WithDelays(const std::vector<uint8_t>& stream, const std::string& out)
 {
     std::vector<uint8_t> bytes = Contents(kDebianSet);
     const std::vector<uint8_t> zeros = {0x78, 0x01, 0x63, 0x60, 0x40, 0x05, 0x00, 0x00, 0x10, 0x00, 0x01};
-    if (bytes.size() != kDelayChunk + zeros.size() || !std::equal(zeros.begin(), zeros.end(), bytes.begin() + kDelayChunk) ||
-        bytes[kDelayChunkSize] != zeros.size())
+    if (bytes.size() != kDelayChunk + zeros.size() ||
+        !std::equal(zeros.begin(), zeros.end(), bytes.begin() + kDelayChunk) || bytes[kDelayChunkSize] != zeros.size())
         return false;
     bytes.resize(kDelayChunk);
     bytes.insert(bytes.end(), stream.begin(), stream.end());
@@ -57,16 +57,15 @@ const BadSofa kBadFiles[] = {
     // 99999 samples: 2.3 s at 44.1 kHz (a set that asked for about 1 GiB).
     {"delay-over-1s", "unsupported receiver delay 99999", true,
      [](const std::string& p) {
-         return WithDelays({0x78, 0xda, 0x63, 0x60, 0x80, 0x80, 0x0f, 0x1f, 0x32, 0x33, 0x7f, 0xfc, 0x70, 0x70, 0x00, 0x00,
-                            0x1a, 0x2b, 0x05, 0x23},
+         return WithDelays({0x78, 0xda, 0x63, 0x60, 0x80, 0x80, 0x0f, 0x1f, 0x32, 0x33,
+                            0x7f, 0xfc, 0x70, 0x70, 0x00, 0x00, 0x1a, 0x2b, 0x05, 0x23},
                            p);
      }},
     // 40000 samples, under 1 s, but 710 x 2 responses that long pass the set's size.
     {"delays-too-large-a-set", "would hold more than 33554432 samples", true,
      [](const std::string& p) {
-         return WithDelays({0x78, 0xda, 0x63, 0x60, 0x80, 0x81, 0x8e, 0x8e, 0xc7, 0x8f, 0x1d, 0x1c, 0x00, 0x0c, 0xdd, 0x03,
-                            0x57},
-                           p);
+         return WithDelays(
+             {0x78, 0xda, 0x63, 0x60, 0x80, 0x81, 0x8e, 0x8e, 0xc7, 0x8f, 0x1d, 0x1c, 0x00, 0x0c, 0xdd, 0x03, 0x57}, p);
      }},
     // A reader that never gets its bytes: open blocks until a writer comes.
     {"never-answers", "the reader did not finish within 1 s", false,

@@ -19,12 +19,12 @@ namespace
 {
 // Palette.
 constexpr unsigned kPanelEdge = 0x3b4450;
-constexpr unsigned kTrack = 0x4a5563;       // knob rings
+constexpr unsigned kTrack = 0x4a5563;  // knob rings
 constexpr unsigned kTick = 0x8995a3;
 constexpr unsigned kLegend = 0x9aa6b4;
 constexpr unsigned kHeadFill = 0xc7d1dc;
 constexpr unsigned kHeadLine = 0x5d6b7b;
-constexpr unsigned kInk = 0x2a323c;         // dark text and shapes on the light background
+constexpr unsigned kInk = 0x2a323c;  // dark text and shapes on the light background
 constexpr unsigned kBlue = 0x2a78d0;
 constexpr unsigned kBlueDark = 0x17467f;
 

@@ -25,7 +25,10 @@ constexpr std::string_view kTemporaryPrefix = ".cirrane-";
 constexpr size_t kRandomLetters = 8;
 constexpr int kNameAttempts = 100;
 
-std::string ErrorText(int error) { return std::strerror(error); }
+std::string ErrorText(int error)
+{
+    return std::strerror(error);
+}
 
 // `.cirrane-PID-XXXXXXXX`: short, so that any name the folder takes still has
 // room for it, and it names the process, so that a later run can tell when its
@@ -127,9 +130,15 @@ std::string RealPath(const std::string& path, int& error)
 }
 }
 
-OutputFile::~OutputFile() { Discard(); }
+OutputFile::~OutputFile()
+{
+    Discard();
+}
 
-std::string OutputFile::Quoted() const { return (mLabel.empty() ? "" : mLabel + " ") + "'" + mPath + "'"; }
+std::string OutputFile::Quoted() const
+{
+    return (mLabel.empty() ? "" : mLabel + " ") + "'" + mPath + "'";
+}
 
 bool OutputFile::Fail(const std::string& what, std::string& error) const
 {
@@ -137,8 +146,7 @@ bool OutputFile::Fail(const std::string& what, std::string& error) const
     return false;
 }
 
-bool OutputFile::Check(const std::string& label, const std::string& path, const OutputRules& rules,
-                       std::string& error)
+bool OutputFile::Check(const std::string& label, const std::string& path, const OutputRules& rules, std::string& error)
 {
     return Locate(label, path, rules, error) && Permit(error);
 }
@@ -157,8 +165,7 @@ bool OutputFile::Permit(std::string& error)
     return true;
 }
 
-bool OutputFile::Locate(const std::string& label, const std::string& path, const OutputRules& rules,
-                        std::string& error)
+bool OutputFile::Locate(const std::string& label, const std::string& path, const OutputRules& rules, std::string& error)
 {
     Discard();
     mLocated = false;
@@ -227,8 +234,7 @@ bool OutputFile::Locate(const std::string& label, const std::string& path, const
     if (faccessat(AT_FDCWD, mFolder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
         return Fail("cannot be written: its folder is not writable (" + ErrorText(errno) + ")", error);
     // In a sticky folder (/tmp) only the owner of a file, or of the folder, may replace it.
-    if (mExists && (folder.st_mode & S_ISVTX) && geteuid() != 0 && mOwner != geteuid() &&
-        folder.st_uid != geteuid())
+    if (mExists && (folder.st_mode & S_ISVTX) && geteuid() != 0 && mOwner != geteuid() && folder.st_uid != geteuid())
         return Fail("belongs to another user in a folder where only the owner may replace it", error);
     const long nameMax = pathconf(mFolder.c_str(), _PC_NAME_MAX);
     if (nameMax > 0 && mName.size() > static_cast<size_t>(nameMax))
@@ -257,8 +263,7 @@ void OutputFile::RemoveStaleTemporaries() const
         if (kill(pid, 0) == 0 || errno != ESRCH)
             continue;
         struct stat st = {};
-        if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == geteuid())
+        if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
             unlinkat(fd, entry->d_name, 0);
     }
     closedir(dir);
@@ -409,8 +414,8 @@ bool CheckDistinctFiles(const std::vector<CommandInput>& inputs, const std::vect
         for (const CommandInput& input : inputs)
         {
             struct stat st = {};
-            if (out.Exists() && !input.path.empty() && input.rewrittenBy != outputs[i].label && stat(input.path.c_str(), &st) == 0 &&
-                st.st_dev == out.Device() && st.st_ino == out.Inode())
+            if (out.Exists() && !input.path.empty() && input.rewrittenBy != outputs[i].label &&
+                stat(input.path.c_str(), &st) == 0 && st.st_dev == out.Device() && st.st_ino == out.Inode())
                 return same(outputs[i], input.label, input.path);
         }
         for (size_t j = 0; j < i; ++j)

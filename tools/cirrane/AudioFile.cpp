@@ -75,7 +75,10 @@ int64_t AudioFileReader::Read(double* const* out, int64_t frames)
 
 AudioFileWriter::AudioFileWriter() = default;
 
-AudioFileWriter::~AudioFileWriter() { Discard(); }
+AudioFileWriter::~AudioFileWriter()
+{
+    Discard();
+}
 
 void AudioFileWriter::Discard()
 {

@@ -16,7 +16,12 @@ struct AudioData
     int64_t Frames() const { return channels.empty() ? 0 : static_cast<int64_t>(channels[0].size()); }
 };
 
-enum class SampleFormat { kFloat32, kPcm16, kPcm24 };
+enum class SampleFormat
+{
+    kFloat32,
+    kPcm16,
+    kPcm24
+};
 
 struct SndFileHandle;
 

@@ -53,7 +53,8 @@ bool AutomationParser::Line(std::string_view raw, std::string& error)
     const std::string where = "automation line " + std::to_string(mLineNo) + ": ";
     if (raw.size() > kMaxAutomationLineBytes)
     {
-        error = where + "longer than " + std::to_string(kMaxAutomationLineBytes) + " bytes ('" + QuotePrefix(raw) + "')";
+        error =
+            where + "longer than " + std::to_string(kMaxAutomationLineBytes) + " bytes ('" + QuotePrefix(raw) + "')";
         return false;
     }
     const std::string_view line = Trim(raw);

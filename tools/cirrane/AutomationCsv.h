@@ -8,7 +8,14 @@
 // One parameter change of a render, at an absolute frame of the input.
 struct AutomationEvent
 {
-    enum class Target { kAzimuth, kElevation, kWidth, kGain, kBypass };
+    enum class Target
+    {
+        kAzimuth,
+        kElevation,
+        kWidth,
+        kGain,
+        kBypass
+    };
 
     int64_t frame;
     Target target;

@@ -60,8 +60,9 @@ void ChunkQueue::Close()
 }
 
 PrefetchingReader::PrefetchingReader(AudioFileReader& reader, int64_t chunkFrames)
-    : mReader(reader), mChunkFrames(chunkFrames), mQueue(kQueuedChunks), mSpare(kSpareChunks),
-      mThread([this] { Run(); })
+    : mReader(reader), mChunkFrames(chunkFrames), mQueue(kQueuedChunks), mSpare(kSpareChunks), mThread([this] {
+          Run();
+      })
 {
 }
 
@@ -125,8 +126,12 @@ int64_t PrefetchingReader::Read(double* const* out, int64_t frames)
 }
 
 BackgroundWriter::BackgroundWriter(AudioFileWriter& writer, int channels, int64_t chunkFrames)
-    : mWriter(writer), mChannelCount(channels), mChunkFrames(chunkFrames), mQueue(kQueuedChunks),
-      mSpare(kSpareChunks), mThread([this] { Run(); })
+    : mWriter(writer),
+      mChannelCount(channels),
+      mChunkFrames(chunkFrames),
+      mQueue(kQueuedChunks),
+      mSpare(kSpareChunks),
+      mThread([this] { Run(); })
 {
     NewChunk();
 }
@@ -138,7 +143,10 @@ BackgroundWriter::~BackgroundWriter()
         mThread.join();
 }
 
-void BackgroundWriter::NewChunk() { mCurrent = TakeChunk(mSpare, mChannelCount, mChunkFrames); }
+void BackgroundWriter::NewChunk()
+{
+    mCurrent = TakeChunk(mSpare, mChannelCount, mChunkFrames);
+}
 
 void BackgroundWriter::Run()
 {

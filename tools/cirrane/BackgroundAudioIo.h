@@ -63,7 +63,7 @@ private:
     ChunkQueue mSpare;  // chunks read out, handed back for reuse
     AudioChunk mCurrent;
     int64_t mOffset = 0;
-    bool mFailed = false;  // written by the file thread before it closes the queue
+    bool mFailed = false;           // written by the file thread before it closes the queue
     std::exception_ptr mException;  // likewise
     std::thread mThread;
 };
@@ -89,7 +89,7 @@ private:
     ChunkQueue mQueue;
     ChunkQueue mSpare;  // chunks written out, handed back for reuse
     AudioChunk mCurrent;
-    bool mFailed = false;  // file thread only until joined
+    bool mFailed = false;           // file thread only until joined
     std::exception_ptr mException;  // likewise
     std::string mError;
     std::thread mThread;

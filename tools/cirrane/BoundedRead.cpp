@@ -16,8 +16,7 @@ bool ReadSmallRegularFile(const std::string& path, size_t maxBytes, const char* 
     const int fd = OpenRegularFile(path.c_str(), &notRegular);
     if (fd < 0)
     {
-        error = std::string("cannot read ") + what + " '" + path + "'" +
-                (notRegular ? ": not a regular file" : "");
+        error = std::string("cannot read ") + what + " '" + path + "'" + (notRegular ? ": not a regular file" : "");
         return false;
     }
     // One byte more than allowed tells a file that is too long.

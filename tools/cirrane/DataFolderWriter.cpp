@@ -68,7 +68,10 @@ const std::set<std::string>& DataFileNames()
     return names;
 }
 
-bool IsDataFileName(const std::string& name) { return DataFileNames().count(name) > 0; }
+bool IsDataFileName(const std::string& name)
+{
+    return DataFileNames().count(name) > 0;
+}
 
 bool Exists(const fs::path& path)
 {
@@ -189,10 +192,9 @@ bool DataFolderStaging::Create(const std::string& folder, std::string& error)
     mShownName = folder;
     mDestinationExists = fs::exists(folder, ec);
     // The folder a symbolic link points to, so that the swap replaces it and not the link.
-    const fs::path destination = mDestinationExists
-                                     ? fs::canonical(folder, ec)
-                                     : fs::canonical(AbsoluteFolder(folder).parent_path(), ec) /
-                                           AbsoluteFolder(folder).filename();
+    const fs::path destination = mDestinationExists ? fs::canonical(folder, ec)
+                                                    : fs::canonical(AbsoluteFolder(folder).parent_path(), ec) /
+                                                          AbsoluteFolder(folder).filename();
     if (ec)
     {
         error = "cannot resolve " + folder + ": " + ec.message();
@@ -270,7 +272,9 @@ bool DataFolderStaging::CarryUserEntries(std::string& error)
     const fs::path destination(mDestination);
     const fs::path staging(mPath);
     std::error_code ec;
-    for (fs::directory_iterator it = mDestinationExists ? fs::directory_iterator(destination, ec) : fs::directory_iterator(), end;
+    for (fs::directory_iterator it = mDestinationExists ? fs::directory_iterator(destination, ec)
+                                                        : fs::directory_iterator(),
+                                end;
          !ec && it != end; it.increment(ec))
     {
         const std::string name = it->path().filename().string();
@@ -328,8 +332,10 @@ bool DataFolderStaging::SwapIn(std::string& error)
     }
     fs::remove_all(previous, ec);
     if (ec)
-        PrintCommandError("hrtf import", "the new set is in " + mShownName + ", but the previous one could not be "
-                                         "removed from " + mPath + ": " + ec.message());
+        PrintCommandError("hrtf import", "the new set is in " + mShownName +
+                                             ", but the previous one could not be "
+                                             "removed from " +
+                                             mPath + ": " + ec.message());
     KeepOnInterrupt(mPath);
     mPath.clear();
     return true;
@@ -337,7 +343,8 @@ bool DataFolderStaging::SwapIn(std::string& error)
 
 bool DataFolderStaging::Commit(const ConvertedSet& set, std::string& error)
 {
-    return WriteSet(set, error) && WriteHrtfManifest(mPath, error) && CheckSet(error) && CarryUserEntries(error) && SwapIn(error);
+    return WriteSet(set, error) && WriteHrtfManifest(mPath, error) && CheckSet(error) && CarryUserEntries(error) &&
+           SwapIn(error);
 }
 
 bool WriteDataFolder(const ConvertedSet& set, const std::string& folder, std::string& error)

@@ -16,14 +16,15 @@ constexpr double kOnsetFraction = 0.1;  // of the pair's peak
 struct Candidate
 {
     int source = -1;
-    double offset = 0.0;  // degrees
+    double offset = 0.0;        // degrees
     double distanceMiss = 0.0;  // metres from the usual 1.4 m
 };
 
 double AngleBetween(double el0, double az0, double el1, double az1)
 {
     const double d = kPi / 180.0;
-    const double c = std::sin(el0 * d) * std::sin(el1 * d) + std::cos(el0 * d) * std::cos(el1 * d) * std::cos((az0 - az1) * d);
+    const double c =
+        std::sin(el0 * d) * std::sin(el1 * d) + std::cos(el0 * d) * std::cos(el1 * d) * std::cos((az0 - az1) * d);
     return std::acos(std::clamp(c, -1.0, 1.0)) / d;
 }
 
@@ -108,11 +109,13 @@ bool ConvertMeasuredSet(const MeasuredSet& set, ConvertedSet& out, std::string& 
         int i = 0, a = 0;
         if (!GridSlot(m, i, a))
             continue;
-        const double offset = i == kHrtfElevations - 1 ? 90.0 - m.elevation
-                                                       : AngleBetween(HrtfElevationOfIndex(i), a, m.elevation, m.azimuth);
+        const double offset = i == kHrtfElevations - 1
+                                  ? 90.0 - m.elevation
+                                  : AngleBetween(HrtfElevationOfIndex(i), a, m.elevation, m.azimuth);
         const Candidate c{static_cast<int>(s), offset, std::fabs(m.distance - 1.4)};
         auto [it, fresh] = chosen.try_emplace({i, a}, c);
-        if (!fresh && (c.offset < it->second.offset || (c.offset == it->second.offset && c.distanceMiss < it->second.distanceMiss)))
+        if (!fresh && (c.offset < it->second.offset ||
+                       (c.offset == it->second.offset && c.distanceMiss < it->second.distanceMiss)))
             it->second = c;
     }
     if (const std::string missing = Coverage(chosen); !missing.empty())
@@ -127,8 +130,8 @@ bool ConvertMeasuredSet(const MeasuredSet& set, ConvertedSet& out, std::string& 
     {
         if (!WindowPair(set.measurements[static_cast<size_t>(c.source)], windowed[slot]))
         {
-            error = "silent or invalid response at elevation " + std::to_string(HrtfElevationOfIndex(slot.first)) + " azimuth " +
-                    std::to_string(slot.second);
+            error = "silent or invalid response at elevation " + std::to_string(HrtfElevationOfIndex(slot.first)) +
+                    " azimuth " + std::to_string(slot.second);
             return false;
         }
         out.worstOffsetDegrees = std::max(out.worstOffsetDegrees, c.offset);
@@ -175,8 +178,9 @@ bool ConvertMeasuredSet(const MeasuredSet& set, ConvertedSet& out, std::string& 
     out.peakDbfs = 20.0 * std::log10(peak / 32767.0);
     if (std::lround(peak) > 32767)
     {
-        error = "the set would clip at its calibrated level (peak " + std::to_string(out.peakDbfs) + " dBFS at elevation " +
-                std::to_string(worst.elevation) + " azimuth " + std::to_string(worst.azimuth) + ")";
+        error = "the set would clip at its calibrated level (peak " + std::to_string(out.peakDbfs) +
+                " dBFS at elevation " + std::to_string(worst.elevation) + " azimuth " + std::to_string(worst.azimuth) +
+                ")";
         return false;
     }
     return true;

@@ -21,9 +21,9 @@ inline constexpr int kFadeTaps = 16;
 
 struct DataFile
 {
-    int elevation = 0;  // degrees
-    int azimuth = 0;    // degrees, 0 to 180
-    int source = 0;     // index of the measurement it came from
+    int elevation = 0;                            // degrees
+    int azimuth = 0;                              // degrees, 0 to 180
+    int source = 0;                               // index of the measurement it came from
     std::array<int16_t, 2 * kDataTaps> frames{};  // interleaved left, right
 };
 
@@ -33,7 +33,7 @@ struct ConvertedSet
     // Factor applied to the measured samples so that, over every direction of
     // the grid and both ears, the plug-in's output has its input's power.
     double levelScale = 0.0;
-    double peakDbfs = 0.0;           // largest sample after scaling, dB re int16 full scale
+    double peakDbfs = 0.0;            // largest sample after scaling, dB re int16 full scale
     double worstOffsetDegrees = 0.0;  // largest angle between a file's direction and its measurement's
 };
 

@@ -9,7 +9,8 @@
 #include "tools/cirrane/SofaReader.h"
 #include "tools/cirrane/TerminalText.h"
 
-bool ImportSofaFile(const std::string& sofaPath, const std::string& outFolder, ImportSummary& summary, std::string& error)
+bool ImportSofaFile(const std::string& sofaPath, const std::string& outFolder, ImportSummary& summary,
+                    std::string& error)
 {
     // Created first: the destination is checked before the slow read, and an
     // interrupt during the read removes the temporary folder like any other.

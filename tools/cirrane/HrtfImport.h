@@ -16,6 +16,7 @@ struct ImportSummary
 // folder as DataFolderStaging does. False with a one-line reason, and
 // outFolder untouched, for bad input. Main thread (it stops at safe points
 // when interrupted).
-bool ImportSofaFile(const std::string& sofaPath, const std::string& outFolder, ImportSummary& summary, std::string& error);
+bool ImportSofaFile(const std::string& sofaPath, const std::string& outFolder, ImportSummary& summary,
+                    std::string& error);
 // What the command prints on success, one fact a line.
 std::string DescribeImport(const ImportSummary& summary, const std::string& outFolder);

@@ -9,11 +9,14 @@
 namespace
 {
 constexpr double kPi = 3.141592653589793;
-constexpr double kDataRate = 44100.0;   // Hz, the rate of the measured set
-constexpr int kResponseFrames = 1024;   // at the data rate, as the plug-in places them
+constexpr double kDataRate = 44100.0;  // Hz, the rate of the measured set
+constexpr int kResponseFrames = 1024;  // at the data rate, as the plug-in places them
 // The impulse comes this long after the transport starts, well past the
 // start's fade-in, so the responses are those of steady playback.
-int64_t LeadFrames(int sampleRate) { return std::max<int64_t>(16384, sampleRate / 4); }
+int64_t LeadFrames(int sampleRate)
+{
+    return std::max<int64_t>(16384, sampleRate / 4);
+}
 constexpr double kMaxInterauralMs = 1.5;
 
 // Arrival of the left ear minus the right: the lag of the largest cross-correlation.
@@ -47,7 +50,10 @@ double Energy(const std::vector<double>& x)
     return e;
 }
 
-double LevelDb(double energy) { return 10.0 * std::log10(std::max(energy, 1e-30)); }
+double LevelDb(double energy)
+{
+    return 10.0 * std::log10(std::max(energy, 1e-30));
+}
 
 double MagnitudeDb(const std::vector<double>& h, double frequency, int sampleRate)
 {
@@ -73,8 +79,8 @@ EarResponses RenderDirection(IEffectBase& plug, double azimuth, double elevation
     // Room for the resampled response behind the largest head-model delay.
     const int64_t frames = 2 * static_cast<int64_t>(std::ceil(kResponseFrames * sampleRate / kDataRate)) + 1024;
     const int64_t lead = LeadFrames(sampleRate);
-    auto ears = RenderSignal(plug, settings, sampleRate, lead + frames,
-                             [lead](int64_t frame) { return frame == lead ? 1.0 : 0.0; }, lead);
+    auto ears = RenderSignal(
+        plug, settings, sampleRate, lead + frames, [lead](int64_t frame) { return frame == lead ? 1.0 : 0.0; }, lead);
     EarResponses out;
     out.ear[0] = std::move(ears[0]);
     out.ear[1] = std::move(ears[1]);

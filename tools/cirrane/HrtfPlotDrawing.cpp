@@ -38,13 +38,17 @@ struct Panel
     double Y(double v) const { return y + h - (v - yMin) / (yMax - yMin) * h; }
 };
 
-void SetColour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
+void SetColour(cairo_t* cr, Rgb c)
+{
+    cairo_set_source_rgb(cr, c.r, c.g, c.b);
+}
 
 // Text with its anchor: ax 0 left, 0.5 centre, 1 right; ay likewise from the top.
 void Text(cairo_t* cr, const std::string& s, double x, double y, double ax, double ay, double size = 12.0,
           bool bold = false)
 {
-    cairo_select_font_face(cr, kFace, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_select_font_face(cr, kFace, CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);
     cairo_text_extents_t e;
     cairo_text_extents(cr, s.c_str(), &e);
@@ -87,8 +91,8 @@ void GridY(cairo_t* cr, const Panel& p, double v, const std::string& label, bool
     Text(cr, label, rightSide ? p.x + p.w + 5 : p.x - 5, p.Y(v), rightSide ? 0.0 : 1.0, 0.5, 11.0);
 }
 
-void Curve(cairo_t* cr, const Panel& p, int n, const std::function<double(int)>& xs, const std::function<double(int)>& ys,
-           Rgb colour, bool dashed)
+void Curve(cairo_t* cr, const Panel& p, int n, const std::function<double(int)>& xs,
+           const std::function<double(int)>& ys, Rgb colour, bool dashed)
 {
     cairo_save(cr);
     cairo_rectangle(cr, p.x, p.y, p.w, p.h);
@@ -104,7 +108,10 @@ void Curve(cairo_t* cr, const Panel& p, int n, const std::function<double(int)>&
 }
 
 // The smallest multiple of step at or above |v|, at least step.
-double Ceiling(double v, double step) { return std::max(step, std::ceil(std::fabs(v) / step) * step); }
+double Ceiling(double v, double step)
+{
+    return std::max(step, std::ceil(std::fabs(v) / step) * step);
+}
 
 void DrawInteraural(cairo_t* cr, const HrtfPlotSeries& s)
 {
@@ -134,8 +141,10 @@ void DrawInteraural(cairo_t* cr, const HrtfPlotSeries& s)
     Frame(cr, time);
     const int n = static_cast<int>(s.interaural.size());
     auto az = [&](int i) { return s.interaural[i].azimuth; };
-    Curve(cr, time, n, az, [&](int i) { return s.interaural[i].timeMs; }, kLeft, false);
-    Curve(cr, level, n, az, [&](int i) { return s.interaural[i].levelDb; }, kRight, false);
+    Curve(
+        cr, time, n, az, [&](int i) { return s.interaural[i].timeMs; }, kLeft, false);
+    Curve(
+        cr, level, n, az, [&](int i) { return s.interaural[i].levelDb; }, kRight, false);
 
     SetColour(cr, kLeft);
     Text(cr, "time difference, ms (right ear earlier: up)", time.x, time.y - 18, 0.0, 0.5, 12.0, true);
@@ -168,10 +177,15 @@ void DrawMagnitudes(cairo_t* cr, const HrtfPlotSeries& s)
         Frame(cr, p);
         const int n = static_cast<int>(s.frequencies.size());
         auto f = [&](int i) { return s.frequencies[i]; };
-        Curve(cr, p, n, f, [&](int i) { return m.db[0][i]; }, kLeft, true);
-        Curve(cr, p, n, f, [&](int i) { return m.db[1][i]; }, kRight, false);
-        const char* where = m.azimuth == 180 ? " (front)" : m.azimuth == 90 ? " (right)"
-                            : m.azimuth == 0 ? " (behind)" : m.azimuth == -90 ? " (left)" : "";
+        Curve(
+            cr, p, n, f, [&](int i) { return m.db[0][i]; }, kLeft, true);
+        Curve(
+            cr, p, n, f, [&](int i) { return m.db[1][i]; }, kRight, false);
+        const char* where = m.azimuth == 180   ? " (front)"
+                            : m.azimuth == 90  ? " (right)"
+                            : m.azimuth == 0   ? " (behind)"
+                            : m.azimuth == -90 ? " (left)"
+                                               : "";
         SetColour(cr, kInk);
         Text(cr, "Azimuth " + Number(m.azimuth) + where, p.x, p.y - 16, 0.0, 0.5, 12.0, true);
     }

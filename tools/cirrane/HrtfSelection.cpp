@@ -10,7 +10,10 @@
 
 namespace fs = std::filesystem;
 
-HrtfSelection::~HrtfSelection() { Release(); }
+HrtfSelection::~HrtfSelection()
+{
+    Release();
+}
 
 void HrtfSelection::Release()
 {

@@ -33,10 +33,12 @@ void PrintInfo(const std::string& hrtfFolder, const std::string& argv0)
         const std::string unit = p.UnitText();
         const bool degrees = i <= Cirrane::kElevation;
         std::printf("  %d %-12s %8s to %-8s default %-6s %s\n", i + 1, p.NameText(), low, high, value,
-                    degrees ? "degrees" : unit == " " ? "" : unit.c_str());
+                    degrees       ? "degrees"
+                    : unit == " " ? ""
+                                  : unit.c_str());
     }
-    std::printf("Latency: %d frames with blocks of %d frames or more, %d with shorter blocks\n",
-                Cirrane::kBlockLength, Cirrane::kBlockLength, 2 * Cirrane::kBlockLength);
+    std::printf("Latency: %d frames with blocks of %d frames or more, %d with shorter blocks\n", Cirrane::kBlockLength,
+                Cirrane::kBlockLength, 2 * Cirrane::kBlockLength);
 
     const HRTF& set = cirrane.HrtfSet();
     if (cirrane.ResourceFolder().empty())

@@ -21,7 +21,7 @@ constexpr std::chrono::seconds kMainThreadGrace{2};
 
 struct State
 {
-    std::mutex mutex;  // guards paths, deferrals, and is held by whoever exits
+    std::mutex mutex;                 // guards paths, deferrals, and is held by whoever exits
     std::condition_variable changed;  // deferrals changed
     std::vector<std::string> paths;
     int deferrals = 0;
@@ -92,7 +92,10 @@ void StartSignalThread()
 }
 }
 
-void TakeInterrupts() { StartSignalThread(); }
+void TakeInterrupts()
+{
+    StartSignalThread();
+}
 
 void RemoveOnInterrupt(const std::string& path)
 {
@@ -109,7 +112,10 @@ void KeepOnInterrupt(const std::string& path)
     state.paths.erase(std::remove(state.paths.begin(), state.paths.end(), path), state.paths.end());
 }
 
-bool InterruptRequested() { return Shared().signal.load() != 0; }
+bool InterruptRequested()
+{
+    return Shared().signal.load() != 0;
+}
 
 void ExitIfInterrupted()
 {

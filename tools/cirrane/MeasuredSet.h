@@ -8,9 +8,9 @@
 // overhead).
 struct Measurement
 {
-    double azimuth = 0.0;    // 0 (included) to 360 (excluded)
-    double elevation = 0.0;  // -90 to 90
-    double distance = 0.0;   // metres
+    double azimuth = 0.0;        // 0 (included) to 360 (excluded)
+    double elevation = 0.0;      // -90 to 90
+    double distance = 0.0;       // metres
     std::vector<double> ear[2];  // [0] left ear, [1] right ear, same length
 };
 

@@ -17,7 +17,7 @@ class StateBuffer;
 struct RenderSettings
 {
     ParameterOptions parameters;  // unset ones keep their values
-    int blockSize = 512;                                    // frames per call, 1 to 8192
+    int blockSize = 512;          // frames per call, 1 to 8192
     std::vector<AutomationEvent> automation;
     std::optional<double> orbitSeconds;  // one turn around the head in this time
     bool bypass = false;                 // start bypassed

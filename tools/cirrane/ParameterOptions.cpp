@@ -26,8 +26,14 @@ constexpr OptionInfo kOptions[] = {
 };
 static_assert(std::size(kOptions) == kCirraneUserParams, "one option per user parameter");
 
-double Min(int i) { return kCirraneParams[i].min; }
-double Max(int i) { return kCirraneParams[i].max; }
+double Min(int i)
+{
+    return kCirraneParams[i].min;
+}
+double Max(int i)
+{
+    return kCirraneParams[i].max;
+}
 
 std::string Help(int i)
 {

@@ -26,7 +26,10 @@ struct SnapshotOptions
 };
 
 // A fixed moment of the logo's animation (half-way up), so every snapshot shows the same frame.
-uint64_t SnapshotMoment() { return 1000; }
+uint64_t SnapshotMoment()
+{
+    return 1000;
+}
 
 int Snapshot(const SnapshotOptions& o, const std::string& argv0)
 {

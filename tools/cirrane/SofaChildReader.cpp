@@ -116,7 +116,8 @@ int ServeChild(int argc, char** argv)
     {
         set = MeasuredSet();
         read = false;
-        error = path + ": reading it needs more than " + std::to_string(kSofaChildAddressSpace >> 30) + " GiB of memory";
+        error =
+            path + ": reading it needs more than " + std::to_string(kSofaChildAddressSpace >> 30) + " GiB of memory";
     }
     const ReplySink sink = [](const void* data, size_t size) { return WriteAll(STDOUT_FILENO, data, size); };
     return WriteSofaReply(sink, read, set, error) ? 0 : 1;
@@ -136,7 +137,8 @@ public:
         auto* p = static_cast<char*>(data);
         while (size > 0)
         {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(mDeadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(mDeadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
             {
                 mTimedOut = true;
@@ -206,7 +208,10 @@ std::optional<int> RunSofaReaderChildMode(int argc, char** argv)
     return std::nullopt;
 }
 
-bool SofaChildReadingEnabled() { return gChildReading; }
+bool SofaChildReadingEnabled()
+{
+    return gChildReading;
+}
 
 bool ReadSofaSetInChild(const std::string& path, double sampleRate, MeasuredSet& set, std::string& error)
 {
@@ -287,7 +292,8 @@ bool ReadSofaSetInChild(const std::string& path, double sampleRate, MeasuredSet&
     if (pipe.TimedOut())
         error = path + ": not a readable SOFA file (the reader did not finish within " + limit + " s)";
     else if (WIFSIGNALED(status))
-        error = path + ": not a readable SOFA file (libmysofa failed on it: signal " + std::to_string(WTERMSIG(status)) + ")";
+        error = path + ": not a readable SOFA file (libmysofa failed on it: signal " +
+                std::to_string(WTERMSIG(status)) + ")";
     else
         error = path + ": not a readable SOFA file (the reader stopped without an answer)";
     return false;
@@ -300,9 +306,11 @@ bool WriteSofaReply(const ReplySink& sink, bool read, const MeasuredSet& set, co
     if (!read)
     {
         const std::string reason = error.substr(0, kMaxReasonBytes);
-        return Put(sink, kKindRefused) && Put(sink, static_cast<uint32_t>(reason.size())) && sink(reason.data(), reason.size());
+        return Put(sink, kKindRefused) && Put(sink, static_cast<uint32_t>(reason.size())) &&
+               sink(reason.data(), reason.size());
     }
-    if (!Put(sink, kKindSet) || !Put(sink, set.sampleRate) || !Put(sink, static_cast<uint64_t>(set.measurements.size())))
+    if (!Put(sink, kKindSet) || !Put(sink, set.sampleRate) ||
+        !Put(sink, static_cast<uint64_t>(set.measurements.size())))
         return false;
     for (const Measurement& m : set.measurements)
     {
@@ -336,7 +344,8 @@ SofaReply ReadSofaReply(const ReplySource& source, double sampleRate, MeasuredSe
     }
     uint64_t count = 0;
     double rate = 0.0;
-    if (kind != kKindSet || !Get(source, rate) || rate != sampleRate || !Get(source, count) || count > kMaxSofaMeasurements)
+    if (kind != kKindSet || !Get(source, rate) || rate != sampleRate || !Get(source, count) ||
+        count > kMaxSofaMeasurements)
         return SofaReply::kBroken;
     MeasuredSet in;
     in.sampleRate = rate;

@@ -40,7 +40,12 @@ using ReplySink = std::function<bool(const void* data, size_t size)>;
 using ReplySource = std::function<bool(void* data, size_t size)>;
 bool WriteSofaReply(const ReplySink& sink, bool read, const MeasuredSet& set, const std::string& error);
 
-enum class SofaReply { kSet, kRefused, kBroken };
+enum class SofaReply
+{
+    kSet,
+    kRefused,
+    kBroken
+};
 // Decodes a reply for sampleRate, checking every count against the reader's
 // limits before it is used: kSet with set as IsReadableSet holds, kRefused
 // with the child's reason in error, kBroken for anything else.

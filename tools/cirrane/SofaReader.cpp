@@ -30,7 +30,10 @@ std::string Attribute(MYSOFA_ATTRIBUTE* attributes, const char* name)
     return {};
 }
 
-bool IsSpherical(const MYSOFA_ARRAY& array) { return Attribute(array.attributes, "Type") == "spherical"; }
+bool IsSpherical(const MYSOFA_ARRAY& array)
+{
+    return Attribute(array.attributes, "Type") == "spherical";
+}
 
 // A position triplet as cartesian metres; spherical ones are (azimuth, elevation, radius) in degrees.
 void ToCartesian(const MYSOFA_ARRAY& array, const float* p, double xyz[3])
@@ -63,7 +66,8 @@ bool SourceDirection(const MYSOFA_ARRAY& array, const float* p, double& azimuth,
         elevation = distance > 0.0 ? std::asin(std::clamp(p[2] / distance, -1.0, 1.0)) * 180.0 / kPi : 0.0;
         azimuth = std::atan2(double(p[1]), double(p[0])) * 180.0 / kPi;
     }
-    return distance > 0.0 && std::isfinite(distance) && std::isfinite(azimuth) && elevation >= -90.0 && elevation <= 90.0;
+    return distance > 0.0 && std::isfinite(distance) && std::isfinite(azimuth) && elevation >= -90.0 &&
+           elevation <= 90.0;
 }
 
 // SOFA azimuth, counter-clockwise (90 is left), to the data convention, clockwise.
@@ -75,13 +79,18 @@ double ClockwiseAzimuth(double counterClockwise)
     return a >= 360.0 ? 0.0 : a;
 }
 
-std::string LibraryError(const char* what, int code) { return std::string(what) + " (libmysofa error " + std::to_string(code) + ")"; }
+std::string LibraryError(const char* what, int code)
+{
+    return std::string(what) + " (libmysofa error " + std::to_string(code) + ")";
+}
 
 bool CheckLayout(MYSOFA_HRTF& h, std::string& error)
 {
-    if (Attribute(h.attributes, "SOFAConventions") != "SimpleFreeFieldHRIR" || Attribute(h.attributes, "DataType") != "FIR")
+    if (Attribute(h.attributes, "SOFAConventions") != "SimpleFreeFieldHRIR" ||
+        Attribute(h.attributes, "DataType") != "FIR")
     {
-        error = "not a SimpleFreeFieldHRIR set of FIR filters (convention '" + Attribute(h.attributes, "SOFAConventions") + "')";
+        error = "not a SimpleFreeFieldHRIR set of FIR filters (convention '" +
+                Attribute(h.attributes, "SOFAConventions") + "')";
         return false;
     }
     // Products in 64 bits: the dimensions are the file's, up to 2^32 - 1 each.
@@ -101,8 +110,8 @@ bool CheckLayout(MYSOFA_HRTF& h, std::string& error)
     }
     if (m * r * n > kMaxSofaSetSamples)
     {
-        error = "responses of " + std::to_string(m * r * n) + " samples in all; at most " + std::to_string(kMaxSofaSetSamples) +
-                " are supported";
+        error = "responses of " + std::to_string(m * r * n) + " samples in all; at most " +
+                std::to_string(kMaxSofaSetSamples) + " are supported";
         return false;
     }
     const double rate = h.DataSamplingRate.values[0];
@@ -161,7 +170,10 @@ double DelayOf(const std::vector<float>& delays, unsigned measurements, unsigned
 }
 
 // Leading zeros that a delay of `delay` samples at the file's rate becomes at the set's.
-size_t LeadOf(double delay, double delayScale) { return static_cast<size_t>(std::lround(delay * delayScale)); }
+size_t LeadOf(double delay, double delayScale)
+{
+    return static_cast<size_t>(std::lround(delay * delayScale));
+}
 
 // Every delay 0 to 1 s, and the set built with them within kMaxSofaSetSamples
 // (responses of `taps` samples at the set's rate, at most), before any of it is allocated.
@@ -180,8 +192,8 @@ bool CheckDelays(const MYSOFA_HRTF& h, const std::vector<float>& delays, double 
     uint64_t total = 0;
     for (unsigned m = 0; m < h.M; ++m)
     {
-        const uint64_t lead = std::max(LeadOf(DelayOf(delays, h.M, m, 0), delayScale),
-                                       LeadOf(DelayOf(delays, h.M, m, 1), delayScale));
+        const uint64_t lead =
+            std::max(LeadOf(DelayOf(delays, h.M, m, 0), delayScale), LeadOf(DelayOf(delays, h.M, m, 1), delayScale));
         total += 2 * (lead + taps);
         if (total > kMaxSofaSetSamples)
         {
@@ -320,8 +332,8 @@ bool IsReadableSet(const MeasuredSet& set)
     uint64_t total = 0;
     for (const Measurement& m : set.measurements)
     {
-        if (!(m.azimuth >= 0.0 && m.azimuth < 360.0 && m.elevation >= -90.0 && m.elevation <= 90.0 && m.distance > 0.0 &&
-              std::isfinite(m.distance)))
+        if (!(m.azimuth >= 0.0 && m.azimuth < 360.0 && m.elevation >= -90.0 && m.elevation <= 90.0 &&
+              m.distance > 0.0 && std::isfinite(m.distance)))
             return false;
         if (m.ear[0].empty() || m.ear[0].size() != m.ear[1].size())
             return false;

@@ -5,7 +5,12 @@
 #include <vector>
 
 // Mono test signals for demos, benchmarks and checks. Deterministic for a given seed.
-enum class SignalKind { kPink, kClicks, kDemo };
+enum class SignalKind
+{
+    kPink,
+    kClicks,
+    kDemo
+};
 
 bool ParseSignalKind(const std::string& name, SignalKind& kind);
 

@@ -59,7 +59,8 @@ std::unique_ptr<Lv2UiInstance> Lv2UiInstance::Create(const char* bundlePath, LV2
     ui->mPlug = std::make_unique<Lv2UiPlug>(writePort, touchPort);
 
     const std::string data = std::string(bundlePath ? bundlePath : "") + "/resources";
-    auto graphics = std::make_unique<IGraphicsX11>(ui->mPlug.get(), kCirraneEditorWidth, kCirraneEditorHeight, 25, data);
+    auto graphics =
+        std::make_unique<IGraphicsX11>(ui->mPlug.get(), kCirraneEditorWidth, kCirraneEditorHeight, 25, data);
     LayOutCirraneEditor(*ui->mPlug, *graphics);
     ui->mGraphics = graphics.get();
     ui->mPlug->AttachEditor(std::move(graphics));

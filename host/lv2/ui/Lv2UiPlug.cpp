@@ -9,7 +9,8 @@ Lv2UiPlug::Lv2UiPlug(WritePort write, TouchPort touch)
     : IEffectBase(kLv2ParamPorts, kCirraneChannels, 1, kCirraneEffectName, kCirraneProductName,
                   kCirraneManufacturerName, 0, kCirraneUniqueId, kCirraneManufacturerId, 0, false,
                   ApiKind::kStandalone),
-      mWrite(std::move(write)), mTouch(std::move(touch))
+      mWrite(std::move(write)),
+      mTouch(std::move(touch))
 {
     SetUpCirraneParameters(*this);
 }

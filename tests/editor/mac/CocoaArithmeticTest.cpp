@@ -95,17 +95,12 @@ TEST(CocoaKeys, MacVirtualKeysAndCharactersGiveTheTableCodes)
         int code;
     };
     const Case cases[] = {
-        {49, ' ', kKeyCodeSpace},
-        {126, 0xF700, kKeyCodeUp},
+        {49, ' ', kKeyCodeSpace},     {126, 0xF700, kKeyCodeUp},
         {126, 'x', kKeyCodeUp},  // the up arrow whatever character it carries
-        {125, 0xF701, kKeyCodeDown},
-        {123, 0xF702, kKeyCodeLeft},
-        {124, 0xF703, kKeyCodeRight},
-        {0, 'a', kKeyCodeLetterA},
-        {0, 'A', kKeyCodeLetterA},
-        {26, '7', kKeyCodeDigit0 + 7},
-        {27, '-', kKeyCodeOther},
-        {48, '\t', kKeyCodeToHost},
+        {125, 0xF701, kKeyCodeDown},  {123, 0xF702, kKeyCodeLeft},
+        {124, 0xF703, kKeyCodeRight}, {0, 'a', kKeyCodeLetterA},
+        {0, 'A', kKeyCodeLetterA},    {26, '7', kKeyCodeDigit0 + 7},
+        {27, '-', kKeyCodeOther},     {48, '\t', kKeyCodeToHost},
         {36, '\r', kKeyCodeOther},
     };
     for (const Case& c : cases)
@@ -122,10 +117,9 @@ TEST(CocoaKeys, CharactersAloneGiveTheTableCodesWhereKeyCodesAreNotMac)
         int code;
     };
     const Case cases[] = {
-        {' ', kKeyCodeSpace},   {0xF700, kKeyCodeUp},          {0xF701, kKeyCodeDown},
-        {0xF702, kKeyCodeLeft}, {0xF703, kKeyCodeRight},       {'z', kKeyCodeLetterA + 25},
-        {'Q', kKeyCodeLetterA + 16}, {'0', kKeyCodeDigit0},    {'-', kKeyCodeOther},
-        {0xF704, kKeyCodeOther}, {'\t', kKeyCodeToHost},       {'\n', kKeyCodeToHost},
+        {' ', kKeyCodeSpace},    {0xF700, kKeyCodeUp},        {0xF701, kKeyCodeDown},      {0xF702, kKeyCodeLeft},
+        {0xF703, kKeyCodeRight}, {'z', kKeyCodeLetterA + 25}, {'Q', kKeyCodeLetterA + 16}, {'0', kKeyCodeDigit0},
+        {'-', kKeyCodeOther},    {0xF704, kKeyCodeOther},     {'\t', kKeyCodeToHost},      {'\n', kKeyCodeToHost},
     };
     for (const Case& c : cases)
         EXPECT_EQ(KeyCodeFor(KeyNameFromCocoaCharacter(c.character), c.character), c.code) << c.character;

@@ -240,7 +240,8 @@ TEST_F(CocoaHostTest, MouseClicksCountsButtonsModifiersAndWheel)
     {
         ASSERT_TRUE(next(at));
         ASSERT_TRUE(mSession->Xdo({"keydown", m.key, "click", "1", "keyup", m.key}));
-        EXPECT_EQ(mSession->WaitFor("probe down"), "probe down" + at + m.keys) << m.key << "\n" << mSession->Transcript();
+        EXPECT_EQ(mSession->WaitFor("probe down"), "probe down" + at + m.keys) << m.key << "\n"
+                                                                               << mSession->Transcript();
         EXPECT_EQ(mSession->WaitFor("probe up"), "probe up" + at + m.keys) << m.key;
     }
 
@@ -249,8 +250,8 @@ TEST_F(CocoaHostTest, MouseClicksCountsButtonsModifiersAndWheel)
     EXPECT_EQ(mSession->WaitFor("probe wheel"), "probe wheel" + at + "L---- 1.000") << mSession->Transcript();
     ASSERT_TRUE(mSession->Xdo({"click", "5"}));
     EXPECT_EQ(mSession->WaitFor("probe wheel"), "probe wheel" + at + "L---- -1.000");
-    EXPECT_EQ(mSession->Transcript().find("probe dbl", mSession->Transcript().find("probe dbl") + 1),
-              std::string::npos) << "one double click only";
+    EXPECT_EQ(mSession->Transcript().find("probe dbl", mSession->Transcript().find("probe dbl") + 1), std::string::npos)
+        << "one double click only";
 }
 
 TEST_F(CocoaHostTest, DragOnTheAzimuthKnobGoesThroughTheHostEditGestures)
@@ -289,14 +290,15 @@ TEST_F(CocoaHostTest, KeysReachTheCoreWithTheTableCodesAndThenTheHost)
         int code;
         const char* host;  // what the host's view receives afterwards
     } keys[] = {
-        {"Up", 1, nullptr}, {"Down", 2, nullptr}, {"Left", 3, nullptr}, {"Right", 4, nullptr},
+        {"Up", 1, nullptr},         {"Down", 2, nullptr},    {"Left", 3, nullptr},    {"Right", 4, nullptr},
         {"space", 0, "host key  "}, {"q", 31, "host key q"}, {"7", 12, "host key 7"},
     };
     for (const auto& k : keys)
     {
         ASSERT_TRUE(mSession->Xdo({"key", k.key}));
         EXPECT_EQ(mSession->WaitFor("probe key"), "probe key 50 340 L---- " + std::to_string(k.code))
-            << k.key << "\n" << mSession->Transcript();
+            << k.key << "\n"
+            << mSession->Transcript();
         // Unhandled by the core, so the host's view gets it too.
         const std::string host = mSession->WaitFor("host key");
         if (k.host)

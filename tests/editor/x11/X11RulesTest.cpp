@@ -19,14 +19,39 @@ TEST(X11Keys, KeySymbolsGiveTheEditorsKeyCodes)
         unsigned long sym;
         int code;
     } cases[] = {
-        {XK_space, 0},   {XK_KP_Space, 0}, {XK_Up, 1},        {XK_KP_Up, 1},         {XK_Down, 2},
-        {XK_Left, 3},    {XK_Right, 4},    {XK_0, 5},         {XK_7, 12},            {XK_KP_7, 12},
-        {XK_9, 14},      {XK_a, 15},       {XK_A, 15},        {XK_z, 40},            {XK_Z, 40},
-        {XK_minus, 41},  {XK_KP_Subtract, 41}, {XK_eacute, 41}, {0x010020ac /* € */, 41}, {XK_Return, 41},
-        {XK_Escape, 41}, {XK_Delete, 41},  {XK_Tab, kKeyCodeToHost}, {XK_ISO_Left_Tab, kKeyCodeToHost},
-        {XK_BackSpace, kKeyCodeToHost},    {XK_Linefeed, kKeyCodeToHost}, {XK_F5, kKeyCodeToHost},
-        {XK_Home, kKeyCodeToHost},         {XK_Shift_L, -1},  {XK_Control_R, -1},    {XK_Alt_L, -1},
-        {XK_Super_L, -1},                  {XK_Meta_L, -1},
+        {XK_space, 0},
+        {XK_KP_Space, 0},
+        {XK_Up, 1},
+        {XK_KP_Up, 1},
+        {XK_Down, 2},
+        {XK_Left, 3},
+        {XK_Right, 4},
+        {XK_0, 5},
+        {XK_7, 12},
+        {XK_KP_7, 12},
+        {XK_9, 14},
+        {XK_a, 15},
+        {XK_A, 15},
+        {XK_z, 40},
+        {XK_Z, 40},
+        {XK_minus, 41},
+        {XK_KP_Subtract, 41},
+        {XK_eacute, 41},
+        {0x010020ac /* € */, 41},
+        {XK_Return, 41},
+        {XK_Escape, 41},
+        {XK_Delete, 41},
+        {XK_Tab, kKeyCodeToHost},
+        {XK_ISO_Left_Tab, kKeyCodeToHost},
+        {XK_BackSpace, kKeyCodeToHost},
+        {XK_Linefeed, kKeyCodeToHost},
+        {XK_F5, kKeyCodeToHost},
+        {XK_Home, kKeyCodeToHost},
+        {XK_Shift_L, -1},
+        {XK_Control_R, -1},
+        {XK_Alt_L, -1},
+        {XK_Super_L, -1},
+        {XK_Meta_L, -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(X11KeyCode(c.sym), c.code) << std::hex << c.sym;
@@ -52,9 +77,9 @@ TEST(X11Pointer, ButtonsAndModifiers)
         {Mod4Mask, Button1, true, true, false, false, false},  // Super as the command key
         {0, Button3, false, true, false, false, false},
         {ShiftMask | Mod4Mask, Button3, false, true, true, false, false},
-        {Button1Mask, 0, true, false, false, false, false},    // a left drag
-        {Button3Mask, 0, false, true, false, false, false},    // a right drag
-        {0, 0, true, false, false, false, false},              // wheel
+        {Button1Mask, 0, true, false, false, false, false},  // a left drag
+        {Button3Mask, 0, false, true, false, false, false},  // a right drag
+        {0, 0, true, false, false, false, false},            // wheel
     };
     for (const auto& c : cases)
     {

@@ -62,15 +62,15 @@ TEST(X11TextField, EditingKeys)
         const char* text;
         size_t caret;
     } cases[] = {
-        {{XK_Right}, "12.5", 4},                         // the selection collapses to its end
-        {{XK_Left}, "12.5", 0},                          // … or its start
+        {{XK_Right}, "12.5", 4},  // the selection collapses to its end
+        {{XK_Left}, "12.5", 0},   // … or its start
         {{XK_Left, XK_Right, XK_Right}, "12.5", 2},
         {{XK_End, XK_BackSpace}, "12.", 3},
         {{XK_Home, XK_Delete}, "2.5", 0},
         {{XK_Home, XK_BackSpace}, "12.5", 0},
         {{XK_End, XK_Delete}, "12.5", 4},
         {{XK_Home, XK_Right, XK_minus}, "1-2.5", 2},
-        {{XK_BackSpace}, "", 0},                         // the selection goes
+        {{XK_BackSpace}, "", 0},  // the selection goes
         {{XK_Delete, XK_7}, "7", 1},
         {{XK_End, XK_Left, XK_Left, XK_9}, "129.5", 3},
         {{XK_Up, XK_Down}, "12.5", 4},

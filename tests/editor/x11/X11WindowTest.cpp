@@ -150,7 +150,9 @@ TEST_F(X11WindowTest, PopupMenuWithKeysSkipsSeparatorsAndDisabledItems)
     ASSERT_NE(mGraphics->OpenWindow(nullptr), nullptr);
     IPopupMenu menu;
     FillMenu(menu);
-    IPopupMenu* chosen = RunMenu(menu, [](Display* d, const XWindowAttributes&) { Keys(d, {XK_Down, XK_Down, XK_Return}); });
+    IPopupMenu* chosen = RunMenu(menu, [](Display* d, const XWindowAttributes&) {
+        Keys(d, {XK_Down, XK_Down, XK_Return});
+    });
     ASSERT_EQ(chosen, &menu);
     EXPECT_EQ(menu.mChosenItemIndex, 2) << "Off, then past the separator to Soft";
 
@@ -175,12 +177,13 @@ TEST_F(X11WindowTest, PopupMenuClosedWithEscapeOrAClickOutsideChoosesNothing)
     FillMenu(menu);
     EXPECT_EQ(RunMenu(menu, [](Display* d, const XWindowAttributes&) { Keys(d, {XK_Down, XK_Escape}); }), nullptr);
     EXPECT_EQ(menu.mChosenItemIndex, -1);
-    EXPECT_EQ(RunMenu(menu, [](Display* d, const XWindowAttributes& a) {
-                  XTestFakeMotionEvent(d, -1, a.x + a.width + 50, a.y + a.height + 50, CurrentTime);
-                  XTestFakeButtonEvent(d, 1, True, CurrentTime);
-                  XTestFakeButtonEvent(d, 1, False, CurrentTime);
-                  XSync(d, False);
-              }),
+    EXPECT_EQ(RunMenu(menu,
+                      [](Display* d, const XWindowAttributes& a) {
+                          XTestFakeMotionEvent(d, -1, a.x + a.width + 50, a.y + a.height + 50, CurrentTime);
+                          XTestFakeButtonEvent(d, 1, True, CurrentTime);
+                          XTestFakeButtonEvent(d, 1, False, CurrentTime);
+                          XSync(d, False);
+                      }),
               nullptr);
     XWindowAttributes none{};
     EXPECT_EQ(FindMenuWindow(mDriver, none), 0u) << "the menu's windows are gone";

@@ -5,11 +5,20 @@
 
 TEST(HeapBuf, CapacityRuleFigures)
 {
-    struct Case { int bytes; int capacity; };
+    struct Case
+    {
+        int bytes;
+        int capacity;
+    };
     // e = max(s/2, 4096) rounded to pages, capacity = pages(s + e + 96) - 96.
     const Case cases[] = {
-        {1, 4000}, {8, 4000}, {4000, 8096}, {4001, 8096}, {8192, 12192},
-        {16384, 24480}, {100000, 147360},
+        {1, 4000},
+        {8, 4000},
+        {4000, 8096},
+        {4001, 8096},
+        {8192, 12192},
+        {16384, 24480},
+        {100000, 147360},
         // e is clamped at 4 MiB for large buffers.
         {20000000, 24190880},
     };

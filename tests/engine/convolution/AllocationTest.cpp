@@ -61,7 +61,8 @@ TEST_F(Allocation, CountingSeesTheBuffersAllocations)
 TEST_F(Allocation, ConvolverProcessAndSetResponse)
 {
     const std::vector<double> input = WhiteNoise(40000, 1);
-    const SampleBuf responses[] = {ToBuf(EngineLikeResponse(2, 300, 48000.0)), ToBuf(EngineLikeResponse(3, 700, 48000.0))};
+    const SampleBuf responses[] = {ToBuf(EngineLikeResponse(2, 300, 48000.0)),
+                                   ToBuf(EngineLikeResponse(3, 700, 48000.0))};
     const std::vector<int> patterns[] = {{1024}, {512}, {300}, {1536}, RandomCalls(20000, 1, 3000, 4)};
     for (bool blockTransform : {false, true})
         for (const std::vector<int>& calls : patterns)

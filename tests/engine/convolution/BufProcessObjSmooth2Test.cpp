@@ -110,8 +110,8 @@ TEST_F(PairFixture, TransitionLengthByWarmUpSize)
         int callLength;
         int warmUpCalls;
     };
-    const Case cases[] = {{1024, 1024, 1}, {2048, 1024, 4}, {3072, 1024, 7}, {4096, 1024, 8}, {5120, 1024, 11},
-                          {2048, 2048, 1}, {2048, 4096, 1}, {1024, 300, 7}};
+    const Case cases[] = {{1024, 1024, 1},  {2048, 1024, 4}, {3072, 1024, 7}, {4096, 1024, 8},
+                          {5120, 1024, 11}, {2048, 2048, 1}, {2048, 4096, 1}, {1024, 300, 7}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.bufferSize) + " / " + std::to_string(c.callLength));

@@ -91,8 +91,8 @@ std::vector<double> ReferenceOutput(const ConvolverScript& script, int n)
             continue;
         const std::vector<double> piece = BlockConvolution(block, N, run.response);
         const size_t m = 2 * std::max(N, static_cast<size_t>(NextPow2(static_cast<int>(run.response.size()))));
-        const double nyquist = AlternatingSum(block, N) *
-                               AlternatingSum(run.response.data(), run.response.size()) / static_cast<double>(m);
+        const double nyquist = AlternatingSum(block, N) * AlternatingSum(run.response.data(), run.response.size()) /
+                               static_cast<double>(m);
         for (size_t i = 0; i < m; ++i)
         {
             const size_t t = run.block * N + i;

@@ -56,7 +56,8 @@ ConvolverRun RunScript(Convolver& convolver, const ConvolverScript& script, cons
         for (size_t i = 0; i < n && pos + i < script.input.size(); ++i)
             in[i] = script.input[pos + i];
         std::vector<double> out(n, 0.0);
-        const bool discard = std::find(discardCalls.begin(), discardCalls.end(), static_cast<int>(c)) != discardCalls.end();
+        const bool discard = std::find(discardCalls.begin(), discardCalls.end(), static_cast<int>(c)) !=
+                             discardCalls.end();
         run.results.push_back(convolver.Process(in.data(), discard ? nullptr : out.data(), static_cast<int>(n)));
         run.output.insert(run.output.end(), out.begin(), out.end());
         pos += n;

@@ -86,7 +86,8 @@ TEST_P(BothAlgorithms, MatchesDirectConvolutionForAnyCallLengths)
     {
         seed += 2;
         // The output never depends on later input, so one long reference serves every pattern.
-        ConvolverScript longest = Script(kLength, std::vector<int>(1, kLength + 3000), WhiteNoise(length, seed), seed + 1);
+        ConvolverScript longest =
+            Script(kLength, std::vector<int>(1, kLength + 3000), WhiteNoise(length, seed), seed + 1);
         const std::vector<double> expected = ReferenceOutput(longest, kN);
         for (const auto& [name, calls] : patterns)
         {
@@ -113,7 +114,8 @@ TEST_P(BothAlgorithms, LongResponsesAndTheEnginesAtEveryRate)
     for (double rate : {8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0})
     {
         ++seed;
-        cases.push_back({std::to_string(static_cast<int>(rate)) + " Hz", EngineLikeResponse(seed, 150 + 80 * (seed % 8), rate)});
+        cases.push_back(
+            {std::to_string(static_cast<int>(rate)) + " Hz", EngineLikeResponse(seed, 150 + 80 * (seed % 8), rate)});
     }
     for (const Case& k : cases)
     {
@@ -246,8 +248,8 @@ TEST_P(BothAlgorithms, RunningAheadTakesEachBlockOneCallLater)
     ConvolverScript s;
     s.input = WhiteNoise(24 * kN, 71);
     s.calls = std::vector<int>(24, kN);
-    s.responses = {{0, WhiteNoise(1500, 72)}, {5, WhiteNoise(3000, 73)}, {6, WhiteNoise(700, 74)},
-                   {13, WhiteNoise(8192, 75)}};
+    s.responses = {
+        {0, WhiteNoise(1500, 72)}, {5, WhiteNoise(3000, 73)}, {6, WhiteNoise(700, 74)}, {13, WhiteNoise(8192, 75)}};
     ConvolverScript ahead = s;
     ahead.input = WhiteNoise(kN, 76);  // not used
     ahead.input.insert(ahead.input.end(), s.input.begin(), s.input.end() - kN);

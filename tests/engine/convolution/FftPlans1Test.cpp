@@ -18,7 +18,8 @@ std::vector<std::complex<double>> NaiveDft(const std::vector<Complex>& x, double
     for (size_t k = 0; k < n; ++k)
         for (size_t i = 0; i < n; ++i)
         {
-            const double phase = sign * 2.0 * 3.141592653589793 * static_cast<double>((k * i) % n) / static_cast<double>(n);
+            const double phase =
+                sign * 2.0 * 3.141592653589793 * static_cast<double>((k * i) % n) / static_cast<double>(n);
             out[k] += std::complex<double>(x[i].re, x[i].im) * std::polar(1.0, phase);
         }
     return out;

@@ -68,7 +68,8 @@ TEST(FixedBufferObj, DelaysByOneBlockForAnyCallLength)
         const Result r = RunAdapter(in, n, calls);
         for (size_t c = 0; c < 2; ++c)
             for (size_t i = 0; i < r.out[c].size(); ++i)
-                ASSERT_EQ(r.out[c][i], i < kN ? 0.0 : -2.0 * in[c][i - kN]) << "n " << n << " channel " << c << " sample " << i;
+                ASSERT_EQ(r.out[c][i], i < kN ? 0.0 : -2.0 * in[c][i - kN])
+                    << "n " << n << " channel " << c << " sample " << i;
     }
 }
 

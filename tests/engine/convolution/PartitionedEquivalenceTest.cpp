@@ -103,7 +103,8 @@ TEST(PartitionedConvolution, FollowsTheBlockTransformInTheEnginesSteadyState)
                     fast[ear]->SetResponseCopy(r);
                     literal[ear]->SetResponseCopy(r);
                     std::vector<double> a(static_cast<size_t>(n), 0.0), b(static_cast<size_t>(n), 0.0);
-                    ASSERT_EQ(fast[ear]->Process(mono.data(), a.data(), n), literal[ear]->Process(mono.data(), b.data(), n));
+                    ASSERT_EQ(fast[ear]->Process(mono.data(), a.data(), n),
+                              literal[ear]->Process(mono.data(), b.data(), n));
                     fastOut[ear].insert(fastOut[ear].end(), a.begin(), a.end());
                     literalOut[ear].insert(literalOut[ear].end(), b.begin(), b.end());
                 }

@@ -16,8 +16,8 @@ constexpr int kSlotLength = 6;
 SampleBuf SlotData(int i, int a, int ear)
 {
     SampleBuf b;
-    const double v[kSlotLength] = {1.0, static_cast<double>(i), static_cast<double>(a * a), static_cast<double>(ear), 0.5,
-                                   0.25};
+    const double v[kSlotLength] = {
+        1.0, static_cast<double>(i), static_cast<double>(a * a), static_cast<double>(ear), 0.5, 0.25};
     b.Append(v, kSlotLength);
     return b;
 }

@@ -16,7 +16,10 @@ constexpr int kNoData = INT_MIN;
 
 // Channel 0 of the file at (elevation index i, azimuth a) starts with Code(i, a),
 // channel 1 with its negation, so every slot tells which file and channel it holds.
-int16_t Code(int i, int a) { return static_cast<int16_t>(100 * a + 10 * i + 1); }
+int16_t Code(int i, int a)
+{
+    return static_cast<int16_t>(100 * a + 10 * i + 1);
+}
 
 void WriteCodedFile(const std::string& folder, int i, int a)
 {
@@ -254,7 +257,8 @@ TEST(HrtfCoverage, CompleteWhenEveryElevationsHalfCircleIsCoveredWithinTheGap)
          "elevation 10 has no measurement at azimuth 0"},
         {"stops at 140", [&](int i, int a) { return every(10)(i, a) && !(i == 4 && a > 140); },
          "elevation 0 has no measurement between azimuths 140 and 180"},
-        {"nothing overhead", [&](int i, int a) { return i != 13 && every(10)(i, a); }, "elevation 90 has no measurement"},
+        {"nothing overhead", [&](int i, int a) { return i != 13 && every(10)(i, a); },
+         "elevation 90 has no measurement"},
     };
     for (const Case& c : cases)
     {
@@ -271,10 +275,11 @@ TEST(HrtfCoverage, ProblemNamesTheFolderAndAtMostThreePieces)
         WriteDataFile(folder.Path(), HrtfElevationOfIndex(i), 0, PlausibleDataFile(1000, 1000));
     const auto set = LoadHrtfSet(folder.Path().c_str());
     const std::string problem = HrtfSetProblem(folder.Path(), *set);
-    EXPECT_EQ(problem, "the HRTF set in '" + folder.Path() +
-                           "' is incomplete: elevation -40 has no measurement between azimuths 0 and 180; elevation -30 "
-                           "has no measurement between azimuths 0 and 180; elevation -20 has no measurement between "
-                           "azimuths 0 and 180; and 10 more");
+    EXPECT_EQ(problem,
+              "the HRTF set in '" + folder.Path() +
+                  "' is incomplete: elevation -40 has no measurement between azimuths 0 and 180; elevation -30 "
+                  "has no measurement between azimuths 0 and 180; elevation -20 has no measurement between "
+                  "azimuths 0 and 180; and 10 more");
     EXPECT_NE(HrtfSetProblem("", *set).find("dummy.txt"), std::string::npos);
     EXPECT_NE(HrtfSetProblem(folder.Path() + "/none", *LoadHrtfSet("")).find("no usable data file"), std::string::npos);
 }

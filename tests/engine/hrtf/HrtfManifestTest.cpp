@@ -34,7 +34,10 @@ std::string Slurp(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::trunc) << text; }
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::trunc) << text;
+}
 
 void Replace(std::string& text, const std::string& from, const std::string& to)
 {
@@ -111,9 +114,9 @@ TEST(HrtfManifest, MalformedOrContradictingManifestRefusesTheFolder)
          "H0e000a.dat is 512 bytes, manifest.sha256 says 511 bytes"},
         {"a size given twice", replace("# size 512 H0e000a.dat", "# size 512 H0e000a.dat\n# size 512 H0e000a.dat"),
          "gives the size of H0e000a.dat a second time"},
-        {"a size line removed", replace("# size 512 H0e000a.dat\n", ""), "manifest.sha256 gives no size for H0e000a.dat"},
-        {"a hash line removed",
-         [&](std::string& text) { text.erase(text.find(hashLine) - 64, 64 + hashLine.size()); },
+        {"a size line removed", replace("# size 512 H0e000a.dat\n", ""),
+         "manifest.sha256 gives no size for H0e000a.dat"},
+        {"a hash line removed", [&](std::string& text) { text.erase(text.find(hashLine) - 64, 64 + hashLine.size()); },
          "manifest.sha256 gives no SHA-256 for H0e000a.dat"},
         {"a hash with a non-hex digit", [&](std::string& text) { text[text.find(hashLine) - 64] = 'g'; },
          "is not \"<SHA-256 in hex>  <data file>\""},
@@ -166,8 +169,8 @@ TEST(HrtfManifest, EveryShippedCopyCarriesAManifestTheLoaderVerifies)
         const auto set = LoadHrtfSet(folder.c_str());
         EXPECT_EQ(HrtfSetProblem(folder, *set), "");
         EXPECT_EQ(set->MeasuredDirections(), 368);
-        const ProgramRun check =
-            RunProgram("/bin/sh", {"-c", "cd \"$1\" && sha256sum --check --strict --quiet manifest.sha256", "sh", folder});
+        const ProgramRun check = RunProgram(
+            "/bin/sh", {"-c", "cd \"$1\" && sha256sum --check --strict --quiet manifest.sha256", "sh", folder});
         EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
     }
 }
@@ -200,7 +203,7 @@ TEST(HrtfManifest, DataFileNames)
 {
     for (const char* name : {"H0e000a.dat", "H-40e180a.dat", "H90e000a.dat", "H5e001a.dat"})
         EXPECT_TRUE(IsHrtfDataFileName(name)) << name;
-    for (const char* name : {"h0e000a.dat", "H0e00a.dat", "He000a.dat", "H-e000a.dat", "H0e000a.dat.part", "../H0e000a.dat",
-                             "H0e0000a.dat", "H1000e000a.dat", "dummy.txt", "manifest.sha256"})
+    for (const char* name : {"h0e000a.dat", "H0e00a.dat", "He000a.dat", "H-e000a.dat", "H0e000a.dat.part",
+                             "../H0e000a.dat", "H0e0000a.dat", "H1000e000a.dat", "dummy.txt", "manifest.sha256"})
         EXPECT_FALSE(IsHrtfDataFileName(name)) << name;
 }

@@ -49,7 +49,10 @@ EarResponse Build(int ear, double E, double A)
     return out;
 }
 
-double Db(double energyRatio) { return 10 * std::log10(energyRatio); }
+double Db(double energyRatio)
+{
+    return 10 * std::log10(energyRatio);
+}
 }
 
 TEST(ShippedHrtf, CoversTheWholeGrid)

@@ -92,9 +92,13 @@ TEST(CirraneAudioThread, NothingAllocatedOrPlannedFromTheFirstRun)
 {
     if (!AllocationCounter::Counting())
         GTEST_SKIP() << "the sanitizer runtime owns the allocator";
-    struct Case { double rate; int block; };
-    const Case cases[] = {{44100.0, 1024}, {48000.0, 64}, {48000.0, 256}, {48000.0, 2048}, {96000.0, 512},
-                          {192000.0, 128}};
+    struct Case
+    {
+        double rate;
+        int block;
+    };
+    const Case cases[] = {{44100.0, 1024}, {48000.0, 64},  {48000.0, 256},
+                          {48000.0, 2048}, {96000.0, 512}, {192000.0, 128}};
     for (const Case& c : cases)
     {
         auto plug = MakeCirrane();

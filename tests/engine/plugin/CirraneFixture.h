@@ -24,7 +24,10 @@ inline void SetPlain(IEffectBase& plug, int index, double value)
     plug.SetParameterFromHost(index, plug.ParamAt(index)->ToNormalized(value));
 }
 
-inline std::vector<double> Silence(size_t n) { return std::vector<double>(n, 0.0); }
+inline std::vector<double> Silence(size_t n)
+{
+    return std::vector<double>(n, 0.0);
+}
 
 #include "tests/support/TestHost.h"
 

@@ -71,7 +71,11 @@ TEST(Cirrane, ConstructionStateAndPreset)
 // call length selects: the short-block adapter adds one block.
 TEST(Cirrane, MeasuredDelayEqualsReportedLatency)
 {
-    struct Case { int block; int latency; };
+    struct Case
+    {
+        int block;
+        int latency;
+    };
     const Case cases[] = {{1, 2048}, {256, 2048}, {1000, 2048}, {1023, 2048}, {1024, 1024}, {2048, 1024}};
     for (const Case& c : cases)
     {
@@ -96,7 +100,12 @@ TEST(Cirrane, MeasuredDelayEqualsReportedLatency)
 // preparing again) come out delayed by the reported latency, without a seam.
 TEST(Cirrane, PathIsChosenOnceFromThePreparedBlockSize)
 {
-    struct Case { int blockSize; int latency; std::vector<int> calls; };
+    struct Case
+    {
+        int blockSize;
+        int latency;
+        std::vector<int> calls;
+    };
     const Case cases[] = {{2048, 1024, {2048, 300, 1500, 1024, 1, 777, 1023}},
                           {512, 2048, {512, 1, 300, 511, 64, 200}},
                           {512, 2048, {512, 1500, 300, 2048}}};
@@ -142,7 +151,12 @@ TEST(Cirrane, PathIsChosenOnceFromThePreparedBlockSize)
 // path when it came after a block's first run, and the outputs are equal.
 TEST(Cirrane, ShortRunsTakeADirectionFromTheBlocksFirstRun)
 {
-    struct Change { int run; int param; double value; };
+    struct Change
+    {
+        int run;
+        int param;
+        double value;
+    };
     constexpr int kRun = 256;
     constexpr int kPerBlock = Cirrane::kBlockLength / kRun;
     // Runs 4k open block k; 4k + 1 .. 4k + 3 come after its responses were made.
@@ -170,16 +184,16 @@ TEST(Cirrane, ShortRunsTakeADirectionFromTheBlocksFirstRun)
         return out;
     };
     const Channels shortRuns = render(kRun, [](const Change& c) { return c.run; });
-    const Channels direct = render(Cirrane::kBlockLength, [](const Change& c) {
-        return c.run / kPerBlock + (c.run % kPerBlock == 0 ? 0 : 1);
-    });
+    const Channels direct = render(
+        Cirrane::kBlockLength, [](const Change& c) { return c.run / kPerBlock + (c.run % kPerBlock == 0 ? 0 : 1); });
     // From the fourth block on: the restart fade spans each path's first call.
     const size_t from = 4 * Cirrane::kBlockLength;
     const size_t n = direct[0].size() - Cirrane::kBlockLength - from;
     for (int ch = 0; ch < 2; ++ch)
     {
         const std::vector<double> a(shortRuns[ch].begin() + static_cast<std::ptrdiff_t>(from + Cirrane::kBlockLength),
-                                    shortRuns[ch].begin() + static_cast<std::ptrdiff_t>(from + Cirrane::kBlockLength + n));
+                                    shortRuns[ch].begin() +
+                                        static_cast<std::ptrdiff_t>(from + Cirrane::kBlockLength + n));
         const std::vector<double> b(direct[ch].begin() + static_cast<std::ptrdiff_t>(from),
                                     direct[ch].begin() + static_cast<std::ptrdiff_t>(from + n));
         EXPECT_GT(PeakAbs(b), 0.05);
@@ -198,8 +212,12 @@ TEST(Cirrane, ShortRunsTakeADirectionFromTheBlocksFirstRun)
 // reference by a small tone at exactly the Nyquist frequency, and only there.
 TEST(Cirrane, StaticDirectionIsTheConvolutionWithTheBuiltResponseAtEveryRate)
 {
-    struct Case { double rate; double tolerance; };
-    const Case cases[] = {{8000, 1e-9},  {11025, 1e-9}, {16000, 1e-9},  {22050, 1e-9},  {32000, 1e-9},  {44100, 1e-9},
+    struct Case
+    {
+        double rate;
+        double tolerance;
+    };
+    const Case cases[] = {{8000, 1e-9},  {11025, 1e-9}, {16000, 1e-9}, {22050, 1e-9},  {32000, 1e-9},  {44100, 1e-9},
                           {48000, 1e-9}, {88200, 1e-9}, {96000, 1e-9}, {176400, 1e-9}, {192000, 1e-3}, {384000, 1e-3}};
     const int kBlock = 1024;
     const double azimuth = 30.0, elevation = 10.0;
@@ -260,7 +278,7 @@ TEST(Cirrane, StoppedTransportIsSilentAndStartRestartsLikeAFreshInstance)
     auto plug = MakeCirrane();
     SetPlain(*plug, 0, 60.0);
     PlayingHost hostPlayer(*plug, 48000.0, kBlock);
-        TestHost& host = hostPlayer.host;
+    TestHost& host = hostPlayer.host;
     TestTransport& transport = hostPlayer.transport;
     host.ProcessInBlocks({noise}, 2, kBlock);  // playing: state builds up
     transport.playing = false;
@@ -276,7 +294,7 @@ TEST(Cirrane, StoppedTransportIsSilentAndStartRestartsLikeAFreshInstance)
     auto fresh = MakeCirrane();
     SetPlain(*fresh, 0, 60.0);
     PlayingHost freshHostPlayer(*fresh, 48000.0, kBlock);
-        TestHost& freshHost = freshHostPlayer.host;
+    TestHost& freshHost = freshHostPlayer.host;
     const Channels first = freshHost.ProcessInBlocks({noise}, 2, kBlock);
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_EQ(MaxAbsDiff(resumed[ch], first[ch]), 0.0) << "start = reset, fade-in, empty convolvers";
@@ -329,7 +347,11 @@ TEST(Cirrane, TransportStopFadesOutWithinOneBlock)
 // heard at once, never the undirected input in both ears.
 TEST(Cirrane, StartHasNoDryBurst)
 {
-    struct Case { double rate; int block; };
+    struct Case
+    {
+        double rate;
+        int block;
+    };
     for (const Case c : {Case{44100.0, 1024}, Case{48000.0, 1024}, Case{48000.0, 256}, Case{96000.0, 512}})
     {
         auto plug = MakeCirrane();
@@ -346,8 +368,8 @@ TEST(Cirrane, StartHasNoDryBurst)
         };
         for (size_t from = static_cast<size_t>(latency); from < static_cast<size_t>(latency) + 8192; from += 256)
         {
-            EXPECT_GT(rms(1, from, 256), 2.0 * rms(0, from, 256)) << c.rate << " Hz, runs of " << c.block
-                                                                  << ", frame " << from;
+            EXPECT_GT(rms(1, from, 256), 2.0 * rms(0, from, 256))
+                << c.rate << " Hz, runs of " << c.block << ", frame " << from;
         }
     }
 }
@@ -385,13 +407,13 @@ TEST(Cirrane, GainGlidesPerSampleAndAFreshInstanceIsAudible)
     const std::vector<double> in = WhiteNoise(40 * kBlock, 5, 0.5);
     auto fresh = MakeCirrane();
     PlayingHost freshHostPlayer(*fresh, 44100.0, kBlock);
-        TestHost& freshHost = freshHostPlayer.host;
+    TestHost& freshHost = freshHostPlayer.host;
     const Channels reference = freshHost.ProcessInBlocks({in}, 2, kBlock);
     EXPECT_GT(PeakAbs(reference[0]), 0.05) << "never told about Gain, still at 0 dB";
 
     auto plug = MakeCirrane();
     PlayingHost hostPlayer(*plug, 44100.0, kBlock);
-        TestHost& host = hostPlayer.host;
+    TestHost& host = hostPlayer.host;
     const size_t change = 10 * kBlock;
     const std::vector<double> head(in.begin(), in.begin() + change), tail(in.begin() + change, in.end());
     Channels out = host.ProcessInBlocks({head}, 2, kBlock);
@@ -425,14 +447,14 @@ TEST(Cirrane, SavedStateReloadsToTheSameOutput)
     StateBuffer chunk;
     ASSERT_TRUE(source->SaveState(chunk));
     PlayingHost sourceHostPlayer(*source, 96000.0, kBlock);
-        TestHost& sourceHost = sourceHostPlayer.host;
+    TestHost& sourceHost = sourceHostPlayer.host;
     const Channels expected = sourceHost.ProcessInBlocks({in}, 2, kBlock);
 
     auto restored = MakeCirrane();
     restored->RestoreStateFromHost(chunk);
     EXPECT_TRUE(restored->StateEquals(chunk, 0));
     PlayingHost restoredHostPlayer(*restored, 96000.0, kBlock);
-        TestHost& restoredHost = restoredHostPlayer.host;
+    TestHost& restoredHost = restoredHostPlayer.host;
     const Channels got = restoredHost.ProcessInBlocks({in}, 2, kBlock);
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_EQ(MaxAbsDiff(got[ch], expected[ch]), 0.0);

@@ -4,15 +4,15 @@
 
 TEST(HeadModel, DelaysFromAzimuthElevationAndWidth)
 {
-    struct Case { double azimuth, elevation, width, dataAzimuth, t0, t1; };
+    struct Case
+    {
+        double azimuth, elevation, width, dataAzimuth, t0, t1;
+    };
     // The engine passes the negated Azimuth and Elevation.
     const Case cases[] = {
-        {0, 0, 1, 180, 0.0041303, 0.0041303},
-        {90, 0, 1, 90, 0.0044412, 0.0037941},
-        {-90, 0, 1, 270, 0.0037941, 0.0044412},
-        {90, 0, 90, 90, 0.0177647, 0.0151765},
-        {180, 0, 1, 0, 0.0041303, 0.0041303},
-        {-180, 0, 1, 0, 0.0041303, 0.0041303},
+        {0, 0, 1, 180, 0.0041303, 0.0041303},   {90, 0, 1, 90, 0.0044412, 0.0037941},
+        {-90, 0, 1, 270, 0.0037941, 0.0044412}, {90, 0, 90, 90, 0.0177647, 0.0151765},
+        {180, 0, 1, 0, 0.0041303, 0.0041303},   {-180, 0, 1, 0, 0.0041303, 0.0041303},
     };
     for (const Case& c : cases)
     {

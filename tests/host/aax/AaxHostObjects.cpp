@@ -75,7 +75,11 @@ public:
         return Refuse(out);
     }
     TEST_HOST_REFCOUNT
-    AAX_Result Clear() override { mRecord = {}; return AAX_SUCCESS; }
+    AAX_Result Clear() override
+    {
+        mRecord = {};
+        return AAX_SUCCESS;
+    }
     AAX_Result AddReservedField(AAX_CFieldIndex, uint32_t) override { return AAX_ERROR_UNIMPLEMENTED; }
     AAX_Result AddAudioIn(AAX_CFieldIndex i) override { return Add(i, FieldRecord::kAudioIn); }
     AAX_Result AddAudioOut(AAX_CFieldIndex i) override { return Add(i, FieldRecord::kAudioOut); }
@@ -83,7 +87,10 @@ public:
     AAX_Result AddSampleRate(AAX_CFieldIndex) override { return AAX_ERROR_UNIMPLEMENTED; }
     AAX_Result AddClock(AAX_CFieldIndex) override { return AAX_ERROR_UNIMPLEMENTED; }
     AAX_Result AddSideChainIn(AAX_CFieldIndex i) override { return Add(i, FieldRecord::kSideChainIn); }
-    AAX_Result AddDataInPort(AAX_CFieldIndex, uint32_t, AAX_EDataInPortType) override { return AAX_ERROR_UNIMPLEMENTED; }
+    AAX_Result AddDataInPort(AAX_CFieldIndex, uint32_t, AAX_EDataInPortType) override
+    {
+        return AAX_ERROR_UNIMPLEMENTED;
+    }
     AAX_Result AddAuxOutputStem(AAX_CFieldIndex i, int32_t, const char name[]) override
     {
         FieldRecord field{i, FieldRecord::kAuxOutputStem};
@@ -117,7 +124,8 @@ public:
             *outId = 1;
         return AAX_SUCCESS;
     }
-    AAX_Result AddProcessProc_TI(const char[], const char[], IACFUnknown*, const char[], const char[], AAX_CSelector*) override
+    AAX_Result AddProcessProc_TI(const char[], const char[], IACFUnknown*, const char[], const char[],
+                                 AAX_CSelector*) override
     {
         return AAX_ERROR_UNIMPLEMENTED;
     }

@@ -33,20 +33,30 @@
 // ---- What registration records -------------------------------------------
 struct FieldRecord
 {
-    enum Kind { kAudioIn, kAudioOut, kBufferLength, kPrivateData, kMidiNode, kMeters, kSideChainIn, kAuxOutputStem };
+    enum Kind
+    {
+        kAudioIn,
+        kAudioOut,
+        kBufferLength,
+        kPrivateData,
+        kMidiNode,
+        kMeters,
+        kSideChainIn,
+        kAuxOutputStem
+    };
     FieldRecord(int32_t i, Kind k) : index(i), kind(k) {}
     int32_t index = -1;
     Kind kind = kPrivateData;
-    int32_t size = 0;        // private data bytes
-    int32_t nodeType = -1;   // MIDI node type
+    int32_t size = 0;       // private data bytes
+    int32_t nodeType = -1;  // MIDI node type
     std::string nodeName;
     uint32_t channelMask = 0;
 };
 
 struct ComponentRecord
 {
-    std::vector<FieldRecord> fields;                          // in declaration order
-    std::vector<std::pair<int32_t, int32_t>> properties;      // in the order set
+    std::vector<FieldRecord> fields;                      // in declaration order
+    std::vector<std::pair<int32_t, int32_t>> properties;  // in the order set
     void* renderProc = nullptr;
     bool hasInitProc = false;
     bool hasBackgroundProc = false;
@@ -79,15 +89,18 @@ struct Registration
 
 // ---- ACF plumbing -----------------------------------------------------------
 // Reference counting for host objects: they start at 0, as the factory hands them out.
-#define TEST_HOST_REFCOUNT                                                     \
-    acfUInt32 ACFMETHODCALLTYPE AddRef() override { return ++mRefs; }           \
-    acfUInt32 ACFMETHODCALLTYPE Release() override                             \
-    {                                                                          \
-        const acfUInt32 left = --mRefs;                                        \
-        if (left == 0)                                                         \
-            delete this;                                                       \
-        return left;                                                           \
-    }                                                                          \
+#define TEST_HOST_REFCOUNT                         \
+    acfUInt32 ACFMETHODCALLTYPE AddRef() override  \
+    {                                              \
+        return ++mRefs;                            \
+    }                                              \
+    acfUInt32 ACFMETHODCALLTYPE Release() override \
+    {                                              \
+        const acfUInt32 left = --mRefs;            \
+        if (left == 0)                             \
+            delete this;                           \
+        return left;                               \
+    }                                              \
     std::atomic<acfUInt32> mRefs{0};
 
 class HostString : public AAX_IString
@@ -97,8 +110,16 @@ public:
     uint32_t MaxLength() const override { return 1024; }
     const char* Get() const override { return mText.c_str(); }
     void Set(const char* text) override { mText = text != nullptr ? text : ""; }
-    AAX_IString& operator=(const AAX_IString& other) override { mText = other.Get(); return *this; }
-    AAX_IString& operator=(const char* text) override { Set(text); return *this; }
+    AAX_IString& operator=(const AAX_IString& other) override
+    {
+        mText = other.Get();
+        return *this;
+    }
+    AAX_IString& operator=(const char* text) override
+    {
+        Set(text);
+        return *this;
+    }
     std::string mText;
 };
 
@@ -145,7 +166,12 @@ void ClearHostTraces();
 // ---- Per instance --------------------------------------------------------------
 struct AutomationEvent
 {
-    enum Kind { kTouch, kSet, kRelease } kind;
+    enum Kind
+    {
+        kTouch,
+        kSet,
+        kRelease
+    } kind;
     std::string id;
     double value = 0.0;
 };
@@ -153,20 +179,54 @@ struct AutomationEvent
 class HostTransport : public AAX_ITransport
 {
 public:
-    AAX_Result GetCurrentTempo(double* bpm) const override { *bpm = tempo; return AAX_SUCCESS; }
-    AAX_Result GetCurrentMeter(int32_t* n, int32_t* d) const override { *n = 3; *d = 4; return AAX_SUCCESS; }
-    AAX_Result IsTransportPlaying(bool* p) const override { *p = playing.load(); return AAX_SUCCESS; }
-    AAX_Result GetCurrentTickPosition(int64_t* t) const override { *t = ticks; return AAX_SUCCESS; }
-    AAX_Result GetCurrentLoopPosition(bool* l, int64_t* s, int64_t* e) const override
+    AAX_Result GetCurrentTempo(double* bpm) const override
     {
-        *l = false; *s = 0; *e = 0;
+        *bpm = tempo;
         return AAX_SUCCESS;
     }
-    AAX_Result GetCurrentNativeSampleLocation(int64_t* s) const override { *s = sample; return AAX_SUCCESS; }
+    AAX_Result GetCurrentMeter(int32_t* n, int32_t* d) const override
+    {
+        *n = 3;
+        *d = 4;
+        return AAX_SUCCESS;
+    }
+    AAX_Result IsTransportPlaying(bool* p) const override
+    {
+        *p = playing.load();
+        return AAX_SUCCESS;
+    }
+    AAX_Result GetCurrentTickPosition(int64_t* t) const override
+    {
+        *t = ticks;
+        return AAX_SUCCESS;
+    }
+    AAX_Result GetCurrentLoopPosition(bool* l, int64_t* s, int64_t* e) const override
+    {
+        *l = false;
+        *s = 0;
+        *e = 0;
+        return AAX_SUCCESS;
+    }
+    AAX_Result GetCurrentNativeSampleLocation(int64_t* s) const override
+    {
+        *s = sample;
+        return AAX_SUCCESS;
+    }
     AAX_Result GetCustomTickPosition(int64_t*, int64_t) const override { return AAX_ERROR_UNIMPLEMENTED; }
-    AAX_Result GetBarBeatPosition(int32_t*, int32_t*, int64_t*, int64_t) const override { return AAX_ERROR_UNIMPLEMENTED; }
-    AAX_Result GetTicksPerQuarter(uint32_t* t) const override { *t = 960000; return AAX_SUCCESS; }
-    AAX_Result GetCurrentTicksPerBeat(uint32_t* t) const override { *t = 960000; return AAX_SUCCESS; }
+    AAX_Result GetBarBeatPosition(int32_t*, int32_t*, int64_t*, int64_t) const override
+    {
+        return AAX_ERROR_UNIMPLEMENTED;
+    }
+    AAX_Result GetTicksPerQuarter(uint32_t* t) const override
+    {
+        *t = 960000;
+        return AAX_SUCCESS;
+    }
+    AAX_Result GetCurrentTicksPerBeat(uint32_t* t) const override
+    {
+        *t = 960000;
+        return AAX_SUCCESS;
+    }
     AAX_Result GetTimelineSelectionStartPosition(int64_t*) const override { return AAX_ERROR_UNIMPLEMENTED; }
     AAX_Result GetTimeCodeInfo(AAX_EFrameRate*, int32_t*) const override { return AAX_ERROR_UNIMPLEMENTED; }
     AAX_Result GetFeetFramesInfo(AAX_EFeetFramesRate*, int64_t*) const override { return AAX_ERROR_UNIMPLEMENTED; }
@@ -206,14 +266,39 @@ public:
     TEST_HOST_REFCOUNT
 
     // Controller
-    AAX_Result GetEffectID(AAX_IString* id) const override { id->Set("com.ovrenta.cirrane"); return AAX_SUCCESS; }
-    AAX_Result GetSampleRate(AAX_CSampleRate* rate) const override { *rate = mSampleRate; return AAX_SUCCESS; }
-    AAX_Result GetInputStemFormat(AAX_EStemFormat* f) const override { *f = static_cast<AAX_EStemFormat>(mInputStem); return AAX_SUCCESS; }
-    AAX_Result GetOutputStemFormat(AAX_EStemFormat* f) const override { *f = static_cast<AAX_EStemFormat>(mOutputStem); return AAX_SUCCESS; }
-    AAX_Result GetSignalLatency(int32_t* n) const override { *n = latency; return AAX_SUCCESS; }
+    AAX_Result GetEffectID(AAX_IString* id) const override
+    {
+        id->Set("com.ovrenta.cirrane");
+        return AAX_SUCCESS;
+    }
+    AAX_Result GetSampleRate(AAX_CSampleRate* rate) const override
+    {
+        *rate = mSampleRate;
+        return AAX_SUCCESS;
+    }
+    AAX_Result GetInputStemFormat(AAX_EStemFormat* f) const override
+    {
+        *f = static_cast<AAX_EStemFormat>(mInputStem);
+        return AAX_SUCCESS;
+    }
+    AAX_Result GetOutputStemFormat(AAX_EStemFormat* f) const override
+    {
+        *f = static_cast<AAX_EStemFormat>(mOutputStem);
+        return AAX_SUCCESS;
+    }
+    AAX_Result GetSignalLatency(int32_t* n) const override
+    {
+        *n = latency;
+        return AAX_SUCCESS;
+    }
     AAX_Result GetCycleCount(AAX_EProperty, AAX_CPropertyValue*) const override { return AAX_ERROR_UNIMPLEMENTED; }
     AAX_Result GetTODLocation(AAX_CTimeOfDay*) const override { return AAX_ERROR_UNIMPLEMENTED; }
-    AAX_Result SetSignalLatency(int32_t n) override { latency = n; ++latencyReports; return AAX_SUCCESS; }
+    AAX_Result SetSignalLatency(int32_t n) override
+    {
+        latency = n;
+        ++latencyReports;
+        return AAX_SUCCESS;
+    }
     AAX_Result SetCycleCount(AAX_EProperty*, AAX_CPropertyValue*, int32_t) override { return AAX_SUCCESS; }
     AAX_Result PostPacket(AAX_CFieldIndex, const void*, uint32_t) override { return AAX_SUCCESS; }
     AAX_Result GetCurrentMeterValue(AAX_CTypeID, float*) const override { return AAX_ERROR_UNIMPLEMENTED; }
@@ -221,7 +306,11 @@ public:
     AAX_Result ClearMeterPeakValue(AAX_CTypeID) const override { return AAX_ERROR_UNIMPLEMENTED; }
     AAX_Result GetMeterClipped(AAX_CTypeID, AAX_CBoolean*) const override { return AAX_ERROR_UNIMPLEMENTED; }
     AAX_Result ClearMeterClipped(AAX_CTypeID) const override { return AAX_ERROR_UNIMPLEMENTED; }
-    AAX_Result GetMeterCount(uint32_t* n) const override { *n = 0; return AAX_SUCCESS; }
+    AAX_Result GetMeterCount(uint32_t* n) const override
+    {
+        *n = 0;
+        return AAX_SUCCESS;
+    }
     AAX_Result GetNextMIDIPacket(AAX_CFieldIndex*, AAX_CMidiPacket*) override { return AAX_ERROR_UNIMPLEMENTED; }
 
     // Automation delegate
@@ -247,8 +336,8 @@ public:
 
 private:
     mutable std::mutex mMutex;
-    mutable std::vector<AutomationEvent> mEvents;   // every touch / set / release, in order
-    mutable std::deque<AutomationEvent> mPending;   // set requests not answered yet
+    mutable std::vector<AutomationEvent> mEvents;  // every touch / set / release, in order
+    mutable std::deque<AutomationEvent> mPending;  // set requests not answered yet
     std::vector<std::string> mRegistered;
     std::map<std::string, bool> mTouched;
 };
@@ -269,8 +358,16 @@ public:
     std::atomic<acfUInt32> mRefs{0};
     int32_t GetType() override { return AAX_eViewContainer_Type_NULL; }
     void* GetPtr() override { return mParent; }
-    AAX_Result GetModifiers(uint32_t* m) override { *m = 0; return AAX_SUCCESS; }
-    AAX_Result SetViewSize(AAX_Point& size) override { requestedSize = size; return AAX_SUCCESS; }
+    AAX_Result GetModifiers(uint32_t* m) override
+    {
+        *m = 0;
+        return AAX_SUCCESS;
+    }
+    AAX_Result SetViewSize(AAX_Point& size) override
+    {
+        requestedSize = size;
+        return AAX_SUCCESS;
+    }
     AAX_Result HandleParameterMouseDown(AAX_CParamID, uint32_t) override { return AAX_ERROR_UNIMPLEMENTED; }
     AAX_Result HandleParameterMouseDrag(AAX_CParamID, uint32_t) override { return AAX_ERROR_UNIMPLEMENTED; }
     AAX_Result HandleParameterMouseUp(AAX_CParamID, uint32_t) override { return AAX_ERROR_UNIMPLEMENTED; }

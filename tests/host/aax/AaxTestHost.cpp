@@ -51,10 +51,9 @@ AAX_IACFEffectParameters* CreateEffect(const EffectRecord& effect)
 
 HostController* ControllerFor(const ComponentRecord& component, float sampleRate, IACFUnknown* effect)
 {
-    auto* controller = new HostController(sampleRate,
-                                          static_cast<uint32_t>(component.Property(AAX_eProperty_InputStemFormat)),
-                                          static_cast<uint32_t>(component.Property(AAX_eProperty_OutputStemFormat)),
-                                          effect);
+    auto* controller =
+        new HostController(sampleRate, static_cast<uint32_t>(component.Property(AAX_eProperty_InputStemFormat)),
+                           static_cast<uint32_t>(component.Property(AAX_eProperty_OutputStemFormat)), effect);
     controller->AddRef();
     return controller;
 }
@@ -151,7 +150,8 @@ AaxInstance::AaxInstance(int layout, float sampleRate, const Registration* regis
         case FieldRecord::kAudioOut: slot = mOutPointers.data(); break;
         case FieldRecord::kBufferLength: slot = &mFrames; break;
         case FieldRecord::kMidiNode:
-            slot = field.nodeType == AAX_eMIDINodeType_Transport ? static_cast<AAX_IMIDINode*>(&mTransportNode) : nullptr;
+            slot = field.nodeType == AAX_eMIDINodeType_Transport ? static_cast<AAX_IMIDINode*>(&mTransportNode)
+                                                                 : nullptr;
             if (slot != nullptr)
                 mTransportField = field.index;
             break;
@@ -193,8 +193,8 @@ void AaxInstance::RemoveTransportNode()
         mContext[static_cast<size_t>(mTransportField)] = nullptr;
 }
 
-void AaxInstance::Render(const std::vector<std::vector<float>>& in, std::vector<std::vector<float>>& out,
-                         size_t offset, int frames)
+void AaxInstance::Render(const std::vector<std::vector<float>>& in, std::vector<std::vector<float>>& out, size_t offset,
+                         int frames)
 {
     for (int c = 0; c < mInputs; ++c)
         mInPointers[static_cast<size_t>(c)] = const_cast<float*>(in[static_cast<size_t>(c)].data()) + offset;
@@ -207,8 +207,8 @@ void AaxInstance::Render(const std::vector<std::vector<float>>& in, std::vector<
 }
 
 std::vector<std::vector<float>> AaxInstance::RenderSignal(const std::vector<std::vector<float>>& in,
-                                                         const std::function<int()>& nextLength,
-                                                         const std::function<void(size_t)>& beforeCall)
+                                                          const std::function<int()>& nextLength,
+                                                          const std::function<void(size_t)>& beforeCall)
 {
     const size_t total = in.front().size();
     std::vector<std::vector<float>> out(static_cast<size_t>(mOutputs), std::vector<float>(total, 0.0f));
@@ -250,8 +250,8 @@ AaxEditorHost::AaxEditorHost(AaxInstance& instance) : mInstance(instance)
     if (mGui == nullptr)
         throw std::runtime_error("the GUI factory gave no effect GUI");
     HostController& controller = instance.Controller();
-    mController = new HostController(controller.mSampleRate, controller.mInputStem, controller.mOutputStem,
-                                     &instance.Effect());
+    mController =
+        new HostController(controller.mSampleRate, controller.mInputStem, controller.mOutputStem, &instance.Effect());
     mController->AddRef();
     mGui->Initialize(static_cast<AAX_IACFController*>(mController));
 }
@@ -278,4 +278,3 @@ void AaxEditorHost::CloseView()
     mGui->SetViewContainer(nullptr);
     mView.reset();
 }
-

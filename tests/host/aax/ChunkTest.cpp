@@ -131,11 +131,31 @@ TEST(AaxChunks, MalformedChunksAreRefusedAndChangeNothing)
         {"no bytes", [&] { return filled(0); }, "is empty"},
         {"4104 bytes", [&] { return filled(4104); }, "is larger than 4096 bytes"},
         {"1 MB", [&] { return filled(1 << 20); }, "is larger than 4096 bytes"},
-        {"1e308 after Gain", [] { return ChunkOf({30.0, -10.0, 20.0, -6.0, 1e308}); }, "holds 1e+308 as value 5"},
-        {"1e308 as Gain", [] { return ChunkOf({30.0, -10.0, 20.0, 1e308, 0.0}); }, "holds 1e+308 as value 4"},
-        {"an Azimuth of 500", [] { return ChunkOf({500.0, -10.0, 20.0, -6.0, 0.0}); }, "outside -180 to 180"},
-        {"NaN values", [&] { return ChunkOf({nan, nan, nan, nan, nan}); }, "as value 1, not a finite number"},
-        {"one NaN", [&] { return ChunkOf({30.0, nan, 20.0, -6.0, 0.0}); }, "as value 2, not a finite number"},
+        {"1e308 after Gain",
+         [] {
+             return ChunkOf({30.0, -10.0, 20.0, -6.0, 1e308});
+         },
+         "holds 1e+308 as value 5"},
+        {"1e308 as Gain",
+         [] {
+             return ChunkOf({30.0, -10.0, 20.0, 1e308, 0.0});
+         },
+         "holds 1e+308 as value 4"},
+        {"an Azimuth of 500",
+         [] {
+             return ChunkOf({500.0, -10.0, 20.0, -6.0, 0.0});
+         },
+         "outside -180 to 180"},
+        {"NaN values",
+         [&] {
+             return ChunkOf({nan, nan, nan, nan, nan});
+         },
+         "as value 1, not a finite number"},
+        {"one NaN",
+         [&] {
+             return ChunkOf({30.0, nan, 20.0, -6.0, 0.0});
+         },
+         "as value 2, not a finite number"},
         {"valid", [&] { return ChunkOf(valid); }, nullptr},
     };
     for (const auto& c : cases)

@@ -14,8 +14,8 @@ TEST(AaxInstall, TheInstalledBundleLoadsAndFindsItsData)
     char pattern[] = "/tmp/cirrane-aax-install-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::filesystem::path prefix = pattern;
-    const ProgramRun run = RunProgram(CIRRANE_CMAKE_COMMAND, {"--install", CIRRANE_BUILD_DIR, "--component", "aax",
-                                                              "--prefix", prefix.string()});
+    const ProgramRun run = RunProgram(
+        CIRRANE_CMAKE_COMMAND, {"--install", CIRRANE_BUILD_DIR, "--component", "aax", "--prefix", prefix.string()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::filesystem::path bundle = prefix / "lib/aax/Cirrane.aaxplugin/Contents";
     EXPECT_TRUE(std::filesystem::exists(bundle / "Resources/dummy.txt"));

@@ -44,10 +44,20 @@ TEST(AaxRefusal, RatesOutside8To384KilohertzFailInitialisationAndSayWhy)
         float rate;
         const char* shown;  // as the reason writes it; null: accepted
     } cases[] = {
-        {1.0f, "1"},           {100.0f, "100"},       {1000.0f, "1000"},    {7999.0f, "7999"},
-        {384001.0f, "384001"}, {768000.0f, "768000"}, {1e6f, "1000000"},    {kInf, "inf"},
-        {0.0f, "0"},           {-44100.0f, "-44100"}, {std::numeric_limits<float>::quiet_NaN(), "nan"},
-        {8000.0f, nullptr},    {44100.0f, nullptr},   {384000.0f, nullptr},
+        {1.0f, "1"},
+        {100.0f, "100"},
+        {1000.0f, "1000"},
+        {7999.0f, "7999"},
+        {384001.0f, "384001"},
+        {768000.0f, "768000"},
+        {1e6f, "1000000"},
+        {kInf, "inf"},
+        {0.0f, "0"},
+        {-44100.0f, "-44100"},
+        {std::numeric_limits<float>::quiet_NaN(), "nan"},
+        {8000.0f, nullptr},
+        {44100.0f, nullptr},
+        {384000.0f, nullptr},
     };
     for (const auto& c : cases)
     {

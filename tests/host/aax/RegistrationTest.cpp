@@ -96,7 +96,7 @@ TEST(AaxRegistration, ContextFieldsInTheDeclaredOrderAndSizes)
     {
         ASSERT_EQ(c.fields.size(), 8u);
         const std::vector<std::pair<int32_t, F::Kind>> order{
-            {5, F::kPrivateData}, {4, F::kPrivateData}, {6, F::kMidiNode}, {0, F::kAudioIn},
+            {5, F::kPrivateData}, {4, F::kPrivateData},  {6, F::kMidiNode},    {0, F::kAudioIn},
             {1, F::kAudioOut},    {2, F::kBufferLength}, {8, F::kPrivateData}, {7, F::kPrivateData}};
         for (size_t i = 0; i < order.size(); ++i)
         {

@@ -91,7 +91,8 @@ TEST(Lv2Info, ListsBothPlugInsWithoutErrorLines)
         for (std::string line; std::getline(lines, line);)
         {
             std::string lower = line;
-            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char ch) { return std::tolower(ch); });
             EXPECT_EQ(lower.find("error"), std::string::npos) << uri << ": " << line;
         }
         EXPECT_NE(r.output.find(std::string("Name:              ") + kCirraneEffectName), std::string::npos)
@@ -137,7 +138,8 @@ TEST(Lv2Install, CMakeInstallPutsAWorkingBundleWhereHostsLook)
         HostedPlugin instance(bundle, kMono, kRate);
         EXPECT_TRUE(instance.Ok());
         instance.Driver().azimuth = 45.0f;
-        return instance.Ok() ? instance.Driver().Render({Impulse(20000, 9000)}, {512}, 0) : std::vector<std::vector<float>>{};
+        return instance.Ok() ? instance.Driver().Render({Impulse(20000, 9000)}, {512}, 0)
+                             : std::vector<std::vector<float>>{};
     };
     const auto installed = render((folder / "cirrane.lv2").string());
     const auto built = render(kBundle);
@@ -198,9 +200,9 @@ TEST_F(Lv2OfflineHosts, Lv2FileRendersLikeTheTestHost)
 TEST_F(Lv2OfflineHosts, Lv2ApplyRunsFrameByFrameWithoutFeaturesLikeTheTestHost)
 {
     REQUIRE_PROGRAM("lv2apply");
-    const ProcessResult r = RunProcess({"lv2apply", "-i", mDir / "in.wav", "-o", mDir / "out.wav", "-c", "azimuth",
-                                        "-60", "-c", "gain", "-3", kMono},
-                                       HostEnv(mHome), 120.0);
+    const ProcessResult r = RunProcess(
+        {"lv2apply", "-i", mDir / "in.wav", "-o", mDir / "out.wav", "-c", "azimuth", "-60", "-c", "gain", "-3", kMono},
+        HostEnv(mHome), 120.0);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const auto out = ReadWav(mDir / "out.wav");
     ASSERT_EQ(out.size(), 2u);
@@ -235,10 +237,10 @@ public:
             mEnv = {"JACK_DEFAULT_SERVER=" + name, "JACK_NO_AUDIO_RESERVATION=1", "HOME=" + dir.Path(),
                     "LV2_PATH=" + kLv2Path};
             mLogPath = dir / ("jackd-" + std::to_string(k) + ".log");
-            mServer = std::make_unique<BackgroundProcess>(
-                std::vector<std::string>{"jackd", "--no-realtime", "-n", name, "-d", "dummy",
-                                         "-r", std::to_string(kRate), "-p", "256"},
-                mEnv, mLogPath);
+            mServer = std::make_unique<BackgroundProcess>(std::vector<std::string>{"jackd", "--no-realtime", "-n", name,
+                                                                                   "-d", "dummy", "-r",
+                                                                                   std::to_string(kRate), "-p", "256"},
+                                                          mEnv, mLogPath);
             // jack_wait gives up at once on a killed server's socket that the new one has not replaced yet.
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
             while (!mReady && mServer->Running() && std::chrono::steady_clock::now() < deadline)
@@ -335,7 +337,8 @@ private:
         std::istringstream lines(ReadTextFile(mMonitorLogPath));
         int n = 0;
         for (std::string line; std::getline(lines, line);)
-            n += line.rfind(prefix, 0) == 0 && line.find(text) != std::string::npos && line.find("unregistered") == std::string::npos;
+            n += line.rfind(prefix, 0) == 0 && line.find(text) != std::string::npos &&
+                 line.find("unregistered") == std::string::npos;
         return n;
     }
     // The monitor reports the clients that open after it, not itself; it
@@ -499,9 +502,8 @@ TEST(Lv2Jalv, RunsOnJackFollowsItsTransportAndItsPorts)
 
     // The recording outlasts the steps below however slowly they run.
     const ScratchDir& dir = s.mDir;
-    BackgroundProcess rec = s.mJack.Start({"jack_rec", "-f", dir / "rec.wav", "-d", "9", "-b", "16",
-                                           "cirrane:out_l", "cirrane:out_r"},
-                                          dir / "rec.log");
+    BackgroundProcess rec = s.mJack.Start(
+        {"jack_rec", "-f", dir / "rec.wav", "-d", "9", "-b", "16", "cirrane:out_l", "cirrane:out_r"}, dir / "rec.log");
     Pause(1.0);  // stopped: silence
     s.mJack.Transport(dir, "play");
     Pause(1.5);
@@ -586,8 +588,8 @@ long DifferingPixels(Display* d, Window window, const KitBitmap& png)
     long differing = 0;
     for (int y = 0; y < png.Height(); ++y)
         for (int x = 0; x < png.Width(); ++x)
-            if (!(x >= 400 && y >= 395) &&
-                (static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xffffff) != (png.Pixels()[y * png.RowSpan() + x] & 0xffffff))
+            if (!(x >= 400 && y >= 395) && (static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xffffff) !=
+                                               (png.Pixels()[y * png.RowSpan() + x] & 0xffffff))
                 ++differing;
     XDestroyImage(image);
     return differing;
@@ -670,8 +672,8 @@ bool RunJalvGtkSession()
 
     bool wedged = false;
     auto record = [&](const std::string& name) {
-        const ProcessResult r = jack.Client({"jack_rec", "-f", dir / name, "-d", "2", "-b", "16", "cirrane:out_l",
-                                             "cirrane:out_r"}, "", 30.0);
+        const ProcessResult r = jack.Client(
+            {"jack_rec", "-f", dir / name, "-d", "2", "-b", "16", "cirrane:out_l", "cirrane:out_r"}, "", 30.0);
         wedged = wedged || r.timedOut;
         if (!r.timedOut)
         {
@@ -720,7 +722,8 @@ bool RunJalvGtkSession()
     EXPECT_EQ(right.size(), 2u);
     if (right.size() != 2)
         return false;
-    EXPECT_GT(Rms(right[1], kRate, 2 * kRate), 1.2 * Rms(right[0], kRate, 2 * kRate)) << "after the drag: right ear louder";
+    EXPECT_GT(Rms(right[1], kRate, 2 * kRate), 1.2 * Rms(right[0], kRate, 2 * kRate))
+        << "after the drag: right ear louder";
     XCloseDisplay(d);
     sine.Stop();
     EXPECT_TRUE(jalv.Running()) << "jalv.gtk3 ran through: " << jalv.Log();

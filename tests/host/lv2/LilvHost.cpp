@@ -32,7 +32,7 @@ const LilvNode* LilvBundle::Node(const char* uri)
 }
 
 LilvPluginInstance::LilvPluginInstance(const LilvPlugin* plugin, double rate, Lv2TestFeatures& features,
-                             TransportEvents* events)
+                                       TransportEvents* events)
 {
     if (plugin == nullptr)
         return;

@@ -63,13 +63,12 @@ std::vector<std::vector<double>> DirectRender(const std::vector<std::vector<floa
     return host.ProcessInBlocks(input, 2, kDirectLatency);
 }
 
-
 TEST(Lv2Bundle, DescribesBothPlugInsAsThePlugInDeclaresItsParameters)
 {
     LilvBundle bundle(kBundle);
     const std::unique_ptr<IEffectBase> reference = CreateCirrane(PlatformContext{});
-    const char* symbols[] = {"azimuth", "elevation", "source_width", "gain", "enabled", "latency", "control",
-                             "out_l", "out_r"};
+    const char* symbols[] = {"azimuth", "elevation", "source_width", "gain", "enabled",
+                             "latency", "control",   "out_l",        "out_r"};
     for (const std::string& uri : {kMono, kStereo})
     {
         SCOPED_TRACE(uri);
@@ -125,8 +124,8 @@ TEST(Lv2Bundle, DescribesBothPlugInsAsThePlugInDeclaresItsParameters)
 
         EXPECT_TRUE(lilv_plugin_has_latency(plugin));
         EXPECT_EQ(lilv_plugin_get_latency_port_index(plugin), 5u);
-        const LilvPort* enabled =
-            lilv_plugin_get_port_by_designation(plugin, bundle.Node(LV2_CORE__InputPort), bundle.Node(LV2_CORE__enabled));
+        const LilvPort* enabled = lilv_plugin_get_port_by_designation(plugin, bundle.Node(LV2_CORE__InputPort),
+                                                                      bundle.Node(LV2_CORE__enabled));
         ASSERT_NE(enabled, nullptr);
         EXPECT_EQ(lilv_port_get_index(plugin, enabled), 4u);
         const LilvPort* control = lilv_plugin_get_port_by_index(plugin, 6);
@@ -224,8 +223,8 @@ TEST_F(Lv2Transport, NeverToldAndPlayingAreAudibleStoppedIsSilentAndARestartFade
         ASSERT_EQ(stopStart[static_cast<size_t>(t)], 0.0f) << "silent after the stop's run, frame " << t;
     // The restart fades in as a fresh instance does from its first run.
     for (int i = 0; i < 4000; ++i)
-        ASSERT_NEAR(stopStart[static_cast<size_t>(startAt + kLatency + i)], neverTold[static_cast<size_t>(kLatency + i)],
-                    1e-4)
+        ASSERT_NEAR(stopStart[static_cast<size_t>(startAt + kLatency + i)],
+                    neverTold[static_cast<size_t>(kLatency + i)], 1e-4)
             << i;
 }
 
@@ -310,8 +309,8 @@ std::vector<std::vector<float>> CliRender(const ScratchDir& dir, const std::vect
 {
     if (!WriteFloatWav(dir / "in.wav", in, static_cast<int>(kRate)))
         return {};
-    std::vector<std::string> argv{kTool, "render", dir / "in.wav", dir / "out.wav", "--raw", "--quiet",
-                                  "--hrtf", kBundle + "/resources"};
+    std::vector<std::string> argv{kTool,   "render",  dir / "in.wav", dir / "out.wav",
+                                  "--raw", "--quiet", "--hrtf",       kBundle + "/resources"};
     argv.insert(argv.end(), options.begin(), options.end());
     const ProcessResult r = RunProcess(argv, {}, 120.0);
     EXPECT_EQ(r.exitCode, 0) << r.output;

@@ -183,7 +183,8 @@ std::vector<std::vector<float>> Lv2Driver::Render(const std::vector<std::vector<
     const size_t total = input[0].size() + static_cast<size_t>(tail);
     std::vector<std::vector<float>> in(static_cast<size_t>(mInputs), std::vector<float>(total, 0.0f));
     for (int c = 0; c < mInputs; ++c)
-        std::copy(input[static_cast<size_t>(c)].begin(), input[static_cast<size_t>(c)].end(), in[static_cast<size_t>(c)].begin());
+        std::copy(input[static_cast<size_t>(c)].begin(), input[static_cast<size_t>(c)].end(),
+                  in[static_cast<size_t>(c)].begin());
     std::vector<std::vector<float>> out(2, std::vector<float>(total, 0.0f));
     if (inPlace)
     {

@@ -75,7 +75,12 @@ void Sleep(double seconds)
 
 struct PortEvent
 {
-    enum Kind { kWrite, kTouchOn, kTouchOff } kind;
+    enum Kind
+    {
+        kWrite,
+        kTouchOn,
+        kTouchOff
+    } kind;
     uint32_t port;
     float value;
 };
@@ -206,10 +211,7 @@ protected:
         return pred();
     }
 
-    void SendPort(uint32_t port, float value)
-    {
-        mDescriptor->port_event(mUi, port, sizeof(float), 0, &value);
-    }
+    void SendPort(uint32_t port, float value) { mDescriptor->port_event(mUi, port, sizeof(float), 0, &value); }
 
     void MoveTo(int x, int y)
     {
@@ -246,8 +248,8 @@ protected:
     std::vector<uint32_t> Grab(int w = kWidth, int h = kHeight)
     {
         std::vector<uint32_t> pixels;
-        XImage* image = XGetImage(mDisplay, mWindow, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes,
-                                  ZPixmap);
+        XImage* image =
+            XGetImage(mDisplay, mWindow, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
         if (!image)
             return pixels;
         for (int y = 0; y < h; ++y)
@@ -302,8 +304,8 @@ TEST_F(UiHostTest, ShowsWhatTheSnapshotShowsAndTellsTheHostItsSize)
 {
     ScratchDir dir("lv2-ui-snapshot");
     const std::string png = dir / "snapshot.png";
-    const ProcessResult r = RunProcess({CIRRANE_TOOL_PATH, "snapshot", png, "--azimuth", "30", "--elevation", "-20",
-                                        "--width", "10", "--gain", "3"});
+    const ProcessResult r = RunProcess(
+        {CIRRANE_TOOL_PATH, "snapshot", png, "--azimuth", "30", "--elevation", "-20", "--width", "10", "--gain", "3"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const auto snapshot = KitLoadPng(png);
     ASSERT_TRUE(snapshot);

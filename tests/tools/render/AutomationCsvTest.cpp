@@ -21,7 +21,11 @@ TEST(AutomationCsv, ReadsEventsAndSkipsComments)
 
 TEST(AutomationCsv, MalformedLinesAreNamed)
 {
-    struct Case { const char* text; const char* expected; };
+    struct Case
+    {
+        const char* text;
+        const char* expected;
+    };
     const Case cases[] = {
         {"0,azimuth,1\n", "line 1: expected the header"},
         {"frame,parameter,value\n0,azimuth\n", "line 2: expected three fields"},

@@ -240,9 +240,15 @@ std::string DefaultState()
     return std::string(reinterpret_cast<const char*>(values), sizeof values);
 }
 
-std::string LongName() { return std::string(246, 'n') + ".wav"; }
+std::string LongName()
+{
+    return std::string(246, 'n') + ".wav";
+}
 
-void IsWav(const std::string& path) { EXPECT_EQ(Slurp(path).substr(0, 4), "RIFF") << path; }
+void IsWav(const std::string& path)
+{
+    EXPECT_EQ(Slurp(path).substr(0, 4), "RIFF") << path;
+}
 
 void HasMode(const std::string& path, mode_t mode)
 {
@@ -263,16 +269,29 @@ TEST(OutputFiles, RefusedBeforeWritingOrReplacedKeepingModesAndLeavingNoTemporar
     };
     const Case cases[] = {
         {"--save-state is IN", {}, with(render, {"--save-state", "@/in.wav"}), 2, "is the same file as IN", {}},
-        {"--save-state is an existing OUT", old("out.wav"), with(render, {"--save-state", "@/out.wav"}), 2,
-         "is the same file as OUT", {}},
-        {"--save-state is a new OUT, spelt another way", {}, with(render, {"--save-state", "@/./out.wav"}), 2,
-         "is the same file as OUT", {}},
+        {"--save-state is an existing OUT",
+         old("out.wav"),
+         with(render, {"--save-state", "@/out.wav"}),
+         2,
+         "is the same file as OUT",
+         {}},
+        {"--save-state is a new OUT, spelt another way",
+         {},
+         with(render, {"--save-state", "@/./out.wav"}),
+         2,
+         "is the same file as OUT",
+         {}},
         {"--save-state is a hard link of IN",
          [](const std::string& f) { link((f + "/in.wav").c_str(), (f + "/state.bin").c_str()); },
-         with(render, {"--save-state", "@/state.bin"}), 2, "is the same file as IN", {}},
+         with(render, {"--save-state", "@/state.bin"}),
+         2,
+         "is the same file as IN",
+         {}},
         {"--save-state is the --state it was loaded from: the preset is updated",
          [](const std::string& f) { WriteText(f + "/preset.bin", DefaultState()); },
-         with(render, {"--state", "@/preset.bin", "--save-state", "@/preset.bin", "--azimuth", "90"}), 0, nullptr,
+         with(render, {"--state", "@/preset.bin", "--save-state", "@/preset.bin", "--azimuth", "90"}),
+         0,
+         nullptr,
          {"out.wav", "preset.bin"},
          [](const std::string& f) {
              const std::string saved = Slurp(f + "/preset.bin");
@@ -281,63 +300,130 @@ TEST(OutputFiles, RefusedBeforeWritingOrReplacedKeepingModesAndLeavingNoTemporar
              std::memcpy(&azimuth, saved.data(), sizeof azimuth);
              EXPECT_EQ(azimuth, 90.0);
          }},
-        {"--save-state is a hard link of --state", [](const std::string& f) {
+        {"--save-state is a hard link of --state",
+         [](const std::string& f) {
              WriteText(f + "/preset.bin", DefaultState());
              link((f + "/preset.bin").c_str(), (f + "/copy.bin").c_str());
          },
-         with(render, {"--state", "@/preset.bin", "--save-state", "@/copy.bin"}), 2, "has 2 hard links", {}},
+         with(render, {"--state", "@/preset.bin", "--save-state", "@/copy.bin"}),
+         2,
+         "has 2 hard links",
+         {}},
         {"OUT is a symbolic link to IN",
-         [](const std::string& f) { symlink("in.wav", (f + "/out.wav").c_str()); }, render, 2,
-         "is the same file as IN", {}},
-        {"OUT is /dev/null", {}, {"render", "@/in.wav", "/dev/null", "--quiet"}, 2, "is a character device", {},
+         [](const std::string& f) { symlink("in.wav", (f + "/out.wav").c_str()); },
+         render,
+         2,
+         "is the same file as IN",
+         {}},
+        {"OUT is /dev/null",
+         {},
+         {"render", "@/in.wav", "/dev/null", "--quiet"},
+         2,
+         "is a character device",
+         {},
          [](const std::string&) {
              struct stat st = {};
              ASSERT_EQ(stat("/dev/null", &st), 0);
              EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/null is still the device";
          }},
-        {"OUT is a FIFO", [](const std::string& f) { mkfifo((f + "/out.wav").c_str(), 0644); }, render, 2,
-         "is a FIFO", {}},
-        {"OUT is a folder", [](const std::string& f) { fs::create_directory(f + "/out.wav"); }, render, 2,
-         "is a folder", {}},
+        {"OUT is a FIFO",
+         [](const std::string& f) { mkfifo((f + "/out.wav").c_str(), 0644); },
+         render,
+         2,
+         "is a FIFO",
+         {}},
+        {"OUT is a folder",
+         [](const std::string& f) { fs::create_directory(f + "/out.wav"); },
+         render,
+         2,
+         "is a folder",
+         {}},
         {"OUT is read-only", old("out.wav", 0444), render, 2, "is read-only (--force replaces it)", {}},
-        {"OUT is read-only, with --force", old("out.wav", 0444), with(render, {"--force"}), 0, nullptr, {"out.wav"},
+        {"OUT is read-only, with --force",
+         old("out.wav", 0444),
+         with(render, {"--force"}),
+         0,
+         nullptr,
+         {"out.wav"},
          [](const std::string& f) { HasMode(f + "/out.wav", 0444); }},
-        {"OUT is private", old("out.wav", 0600), render, 0, nullptr, {"out.wav"},
+        {"OUT is private",
+         old("out.wav", 0600),
+         render,
+         0,
+         nullptr,
+         {"out.wav"},
          [](const std::string& f) { HasMode(f + "/out.wav", 0600); }},
-        {"a new OUT takes 0666 less the umask", {}, render, 0, nullptr, {"out.wav"},
-         [](const std::string& f) { HasMode(f + "/out.wav", 0640); }, 027},
+        {"a new OUT takes 0666 less the umask",
+         {},
+         render,
+         0,
+         nullptr,
+         {"out.wav"},
+         [](const std::string& f) { HasMode(f + "/out.wav", 0640); },
+         027},
         {"OUT has a second hard link",
          [](const std::string& f) {
              WriteText(f + "/out.wav", "old contents");
              link((f + "/out.wav").c_str(), (f + "/other.wav").c_str());
          },
-         render, 2, "has 2 hard links", {}},
+         render,
+         2,
+         "has 2 hard links",
+         {}},
         {"OUT has a second hard link, with --force: the other name keeps the old contents",
          [](const std::string& f) {
              WriteText(f + "/out.wav", "old contents");
              link((f + "/out.wav").c_str(), (f + "/other.wav").c_str());
          },
-         with(render, {"--force"}), 0, nullptr, {"out.wav"}, [](const std::string& f) { IsWav(f + "/out.wav"); }},
+         with(render, {"--force"}),
+         0,
+         nullptr,
+         {"out.wav"},
+         [](const std::string& f) { IsWav(f + "/out.wav"); }},
         {"OUT is a symbolic link: its target is replaced, the link kept",
          [](const std::string& f) {
              WriteText(f + "/target.wav", "old contents", 0640);
              symlink("target.wav", (f + "/out.wav").c_str());
          },
-         render, 0, nullptr, {"target.wav"}, [](const std::string& f) { HasMode(f + "/target.wav", 0640); }},
-        {"OUT has a 250-character name", {}, {"render", "@/in.wav", "@/" + LongName(), "--quiet"}, 0, nullptr,
-         {LongName()}, [](const std::string& f) { IsWav(f + "/" + LongName()); }},
-        {"--save-state in a missing folder", {}, with(render, {"--save-state", "@/missing/state.bin"}), 2,
-         "is in a folder that does not exist", {}},
-        {"OUT is a FIFO, for signal", [](const std::string& f) { mkfifo((f + "/out.wav").c_str(), 0644); },
-         {"signal", "@/out.wav", "--seconds", "0.1"}, 2, "is a FIFO", {}},
-        {"snapshot to a name that is not .png", old("out.wav"), {"snapshot", "@/out.wav"}, 2, "does not end in .png",
+         render,
+         0,
+         nullptr,
+         {"target.wav"},
+         [](const std::string& f) { HasMode(f + "/target.wav", 0640); }},
+        {"OUT has a 250-character name",
+         {},
+         {"render", "@/in.wav", "@/" + LongName(), "--quiet"},
+         0,
+         nullptr,
+         {LongName()},
+         [](const std::string& f) { IsWav(f + "/" + LongName()); }},
+        {"--save-state in a missing folder",
+         {},
+         with(render, {"--save-state", "@/missing/state.bin"}),
+         2,
+         "is in a folder that does not exist",
+         {}},
+        {"OUT is a FIFO, for signal",
+         [](const std::string& f) { mkfifo((f + "/out.wav").c_str(), 0644); },
+         {"signal", "@/out.wav", "--seconds", "0.1"},
+         2,
+         "is a FIFO",
+         {}},
+        {"snapshot to a name that is not .png",
+         old("out.wav"),
+         {"snapshot", "@/out.wav"},
+         2,
+         "does not end in .png",
          {}},
         {"snapshot beside a file named as its old temporary file",
          [](const std::string& f) {
              WriteText(f + "/editor.PNG", "old contents", 0600);
              WriteText(f + "/editor.PNG.tmp", "someone's file");
          },
-         {"snapshot", "@/editor.PNG"}, 0, nullptr, {"editor.PNG"},
+         {"snapshot", "@/editor.PNG"},
+         0,
+         nullptr,
+         {"editor.PNG"},
          [](const std::string& f) {
              EXPECT_EQ(Slurp(f + "/editor.PNG").substr(1, 3), "PNG");
              EXPECT_EQ(Look(f + "/editor.PNG").mode, 0600u);

@@ -235,7 +235,8 @@ TEST_F(RenderBounds, FlacClaimingTwoToThe36FramesEndsWhereItsFramesEnd)
     bytes[at] = static_cast<char>((bytes[at] & 0xF0) | 0x0F);
     for (size_t k = 1; k <= 4; ++k)
         bytes[at + k] = static_cast<char>(0xFF);
-    std::ofstream(flac, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(flac, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     AudioFileReader claim;
     std::string error;
     ASSERT_TRUE(claim.Open(flac, error)) << error;
@@ -338,9 +339,8 @@ TEST_F(RenderBounds, InterruptedHrtfImportLeavesNoTemporaryFolderAndExitsWith128
     for (const int signal : {SIGTERM, SIGINT})
     {
         SCOPED_TRACE(signal);
-        const int status = InterruptOnce({"hrtf", "import", fifo, PathOf("set")}, signal, [&](pid_t) {
-            return !NothingLeft(".set.import-");
-        });
+        const int status = InterruptOnce({"hrtf", "import", fifo, PathOf("set")}, signal,
+                                         [&](pid_t) { return !NothingLeft(".set.import-"); });
         EXPECT_EQ(status, 128 + signal);
         EXPECT_TRUE(NothingLeft(".set.import-"));
         EXPECT_FALSE(fs::exists(PathOf("set")));

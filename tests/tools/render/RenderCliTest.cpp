@@ -190,7 +190,12 @@ TEST_F(RenderCli, BadInputGivesOneLineExitCodeTwoAndNoFile)
     std::ofstream(csv) << "frame,parameter,value\n0,azimuth,10\n5,volume,3\n";
     std::ofstream(PathOf("text.wav")) << "not audio";
 
-    struct Case { std::string in; std::vector<std::string> options; const char* says; };
+    struct Case
+    {
+        std::string in;
+        std::vector<std::string> options;
+        const char* says;
+    };
     const Case cases[] = {
         {PathOf("missing.wav"), {}, "cannot read"},
         {PathOf("text.wav"), {}, "cannot read"},

@@ -203,7 +203,8 @@ TEST_F(RenderInputEdges, AnAutomationFileWithAByteOrderMarkRendersAsWithout)
     EXPECT_EQ(marked.channels, plain.channels);
 
     // Only at the very start: a mark further on is text like any other.
-    std::ofstream(PathOf("late.csv")) << "frame,parameter,value\n\xEF\xBB\xBF" "0,gain,-6\n";
+    std::ofstream(PathOf("late.csv")) << "frame,parameter,value\n\xEF\xBB\xBF"
+                                         "0,gain,-6\n";
     const ProgramRun late =
         RunProgram(CIRRANE_TOOL, {"render", in, PathOf("late.wav"), "--quiet", "--automation", PathOf("late.csv")});
     EXPECT_EQ(late.exitCode, 2);

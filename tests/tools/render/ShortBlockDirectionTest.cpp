@@ -53,8 +53,8 @@ protected:
     void SetUp() override
     {
         mInput = PathOf("in.wav");
-        const ProgramRun run = RunProgram(
-            CIRRANE_TOOL, {"signal", mInput, "--kind", "pink", "--seconds", "0.5", "--rate", "44100"});
+        const ProgramRun run =
+            RunProgram(CIRRANE_TOOL, {"signal", mInput, "--kind", "pink", "--seconds", "0.5", "--rate", "44100"});
         ASSERT_EQ(run.exitCode, 0) << run.err;
     }
 

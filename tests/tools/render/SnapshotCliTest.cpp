@@ -13,8 +13,8 @@ TEST(SnapshotCli, DrawsTheEditorAsTheGoldenImageShowsIt)
 {
     TempFolder folder;
     const std::string out = (fs::path(folder.Path()) / "editor.png").string();
-    const ProgramRun run = RunProgram(CIRRANE_TOOL, {"snapshot", out, "--azimuth", "90", "--elevation", "-30",
-                                                     "--width", "20", "--gain", "3.5"});
+    const ProgramRun run = RunProgram(
+        CIRRANE_TOOL, {"snapshot", out, "--azimuth", "90", "--elevation", "-30", "--width", "20", "--gain", "3.5"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const ImageDifference diff = CompareImages(CIRRANE_SOURCE_DIR "/tests/editor/golden/editor.png", out);
     ASSERT_TRUE(diff.loaded && diff.sameSize);
