@@ -3,12 +3,13 @@
 #include "editor/IGraphics.h"
 
 #include <algorithm>
+#include <cmath>
 
 int StripStateForValue(int frames, double value)
 {
     if (frames < 2)
         return 1;
-    const int i = static_cast<int>((frames - 1) * value + 0.5);
+    const int i = static_cast<int>(std::lround((frames - 1) * value));
     return i < 0 ? 1 : std::min(i + 1, frames);
 }
 

@@ -10,6 +10,7 @@
 #include "framework/IEffectBase.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 IGraphics::IGraphics(IEffectBase* plug, int width, int height, int frameRate)
@@ -84,10 +85,12 @@ void IGraphics::DrawStripFrame(const IStripBitmap& strip, const IRECT& dest, int
     int srcY = 0;
     if (strip.N >= 2 && state >= 2)
     {
+        // Whole pixels, rounded down: exact for the shipped strips, whose length
+        // is a whole number of frames.
         if (strip.mHorizontal)
-            srcX = static_cast<int>((state - 1) * strip.W / strip.N + 0.5);
+            srcX = (state - 1) * strip.W / strip.N;
         else
-            srcY = static_cast<int>((state - 1) * strip.H / strip.N + 0.5);
+            srcY = (state - 1) * strip.H / strip.N;
     }
     DrawBitmapRegion(strip, dest, srcX, srcY, blend);
 }
@@ -132,7 +135,7 @@ KitCachedFont* IGraphics::FontFor(IText& style)
     if (lineHeight != h && lineHeight > 0)
     {
         // A second try scaled so the rendered line height matches the size.
-        h = std::max(static_cast<int>(static_cast<double>(h) * h / lineHeight + 0.5), 2);
+        h = std::max(static_cast<int>(std::lround(static_cast<double>(h) * h / lineHeight)), 2);
         std::unique_ptr<KitFont> second = make(h);
         if (!second)
             return nullptr;

@@ -11,7 +11,7 @@ std::unique_ptr<KitMemBitmap> KitPlaceholder(int width, int height, int frames)
         return nullptr;
     if (frames < 1)
         frames = 1;
-    const double frameH = static_cast<double>(height / frames);
+    const int frameH = height / frames;  // whole pixels
     cairo_t* cr = cairo_create(bitmap->Surface());
     cairo_set_line_width(cr, 2.0);
     for (int f = 0; f < frames; ++f)

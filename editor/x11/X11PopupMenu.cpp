@@ -113,7 +113,8 @@ public:
             if (item.mFlags & IPopupMenuItem::kSeparator)
             {
                 cairo_set_source_rgb(cr, 0.7, 0.7, 0.7);
-                cairo_rectangle(cr, 4, t + kSeparatorHeight / 2, level.w - 8, 1);
+                const int lineY = t + kSeparatorHeight / 2;
+                cairo_rectangle(cr, 4, lineY, level.w - 8, 1);
                 cairo_fill(cr);
                 continue;
             }

@@ -55,14 +55,14 @@ bool HRTF::FetchResponse(SampleBuf& out, int elevationIndex, int azimuth, int ea
 void HRTF::MarkMeasured(int elevationIndex, int azimuth)
 {
     if (elevationIndex >= 0 && elevationIndex < kHrtfElevations && azimuth >= 0 && azimuth < kFileAzimuths)
-        mMeasured[static_cast<size_t>(elevationIndex * kFileAzimuths + azimuth)] = true;
+        mMeasured[static_cast<size_t>(elevationIndex) * kFileAzimuths + static_cast<size_t>(azimuth)] = true;
 }
 
 bool HRTF::IsMeasured(int elevationIndex, int azimuth) const
 {
     if (elevationIndex < 0 || elevationIndex >= kHrtfElevations || azimuth < 0 || azimuth >= kFileAzimuths)
         return false;
-    return mMeasured[static_cast<size_t>(elevationIndex * kFileAzimuths + azimuth)];
+    return mMeasured[static_cast<size_t>(elevationIndex) * kFileAzimuths + static_cast<size_t>(azimuth)];
 }
 
 int HRTF::MeasuredDirections() const

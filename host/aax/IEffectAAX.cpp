@@ -238,10 +238,11 @@ AAX_Result IEffectAAX::ResetFieldData(AAX_CFieldIndex field, void* data, uint32_
     if (data == nullptr)
         return AAX_ERROR_NULL_ARGUMENT;
     std::memset(data, 0, size);
-    if (field == AaxField::kInstance && size >= sizeof(IEffectAAX*))
+    // The instance field holds this object's address: the sizes are the pointer's.
+    if (field == AaxField::kInstance && size >= sizeof(IEffectAAX*))  // NOLINT(bugprone-sizeof-expression)
     {
         IEffectAAX* self = const_cast<IEffectAAX*>(this);
-        std::memcpy(data, &self, sizeof self);
+        std::memcpy(data, &self, sizeof self);  // NOLINT(bugprone-sizeof-expression)
     }
     return AAX_SUCCESS;
 }

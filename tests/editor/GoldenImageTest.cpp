@@ -35,7 +35,8 @@ protected:
             for (int x = r.L; x < r.R; ++x)
             {
                 const uint32_t p = screen->Pixels()[y * screen->RowSpan() + x];
-                const int red = (p >> 16) & 255, green = (p >> 8) & 255, blue = p & 255;
+                const int red = static_cast<int>((p >> 16) & 255), green = static_cast<int>((p >> 8) & 255),
+                          blue = static_cast<int>(p & 255);
                 if (std::abs(red - 0x38) < 12 && std::abs(green - 0xc8) < 12 && std::abs(blue - 0xff) < 12)
                 {
                     sx += x - cx;

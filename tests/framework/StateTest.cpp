@@ -29,6 +29,7 @@ StateBuffer Chunk(const std::vector<double>& values)
 std::vector<double> Values(const IEffectBase& base)
 {
     std::vector<double> v;
+    v.reserve(static_cast<size_t>(base.ParamCount()));
     for (int i = 0; i < base.ParamCount(); ++i)
         v.push_back(base.ParamAt(i)->Value());
     return v;

@@ -41,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzCheck(reader.Frames() >= 0, "the claimed length is not negative");
     std::vector<std::vector<double>> channels(static_cast<size_t>(reader.Channels()), std::vector<double>(kBlock));
     std::vector<double*> out;
+    out.reserve(channels.size());
     for (auto& c : channels)
         out.push_back(c.data());
     for (int64_t total = 0; total < kMaxFrames;)

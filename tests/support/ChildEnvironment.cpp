@@ -22,6 +22,7 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& overr
 std::vector<char*> PointersTo(std::vector<std::string>& strings)
 {
     std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
     for (std::string& s : strings)
         pointers.push_back(s.data());
     pointers.push_back(nullptr);

@@ -32,6 +32,7 @@ std::vector<std::vector<Sample>> TestHost::Run(const std::vector<std::vector<Sam
     std::vector<std::vector<Sample>> out(static_cast<size_t>(std::max(nOutputs, 0)),
                                          std::vector<Sample>(static_cast<size_t>(frames), Sample(0)));
     std::vector<Sample*> outPtrs;
+    outPtrs.reserve(out.size());
     for (auto& channel : out)
         outPtrs.push_back(channel.data());
 

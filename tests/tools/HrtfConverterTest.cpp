@@ -22,7 +22,8 @@ Measurement Impulses(double elevation, double azimuth, int leftAt = 40, int itd 
     for (auto& ear : m.ear)
         ear.assign(256, 0.0);
     m.ear[0][static_cast<size_t>(leftAt)] = 0.5;
-    m.ear[1][static_cast<size_t>(leftAt + itd)] = 0.5 * rightGain;
+    const int rightAt = leftAt + itd;
+    m.ear[1][static_cast<size_t>(rightAt)] = 0.5 * rightGain;
     return m;
 }
 
@@ -165,8 +166,8 @@ TEST(HrtfConverter, WindowsFromJustBeforeThePairsOnset)
     ASSERT_EQ(Convert(set, c), "");
     const DataFile* f = Find(c, 0, 90);
     ASSERT_NE(f, nullptr);
-    auto left = [&](int k) { return f->frames[static_cast<size_t>(2 * k)]; };
-    auto right = [&](int k) { return f->frames[static_cast<size_t>(2 * k + 1)]; };
+    auto left = [&](int k) { return f->frames[2 * static_cast<size_t>(k)]; };
+    auto right = [&](int k) { return f->frames[2 * static_cast<size_t>(k) + 1]; };
     EXPECT_NE(left(kLeadTaps), 0);
     EXPECT_NEAR(right(kLeadTaps + 20) * 2, left(kLeadTaps), 1);
     for (int k = 0; k < kDataTaps; ++k)

@@ -168,7 +168,8 @@ void DrawMagnitudes(cairo_t* cr, const HrtfPlotSeries& s)
     for (size_t k = 0; k < s.magnitudes.size() && k < 4; ++k)
     {
         const EarMagnitudes& m = s.magnitudes[k];
-        Panel p{80 + (k % 2) * 430.0, 430 + (k / 2) * 165.0, 370, 115, fLow, fHigh, bottom, top, true};
+        const size_t row = k / 2;  // two panels a row
+        Panel p{80 + (k % 2) * 430.0, 430 + row * 165.0, 370, 115, fLow, fHigh, bottom, top, true};
         for (double f : {100.0, 1000.0, 10000.0})
             if (f >= fLow && f <= fHigh)
                 GridX(cr, p, f, f >= 1000 ? Number(f / 1000) + " kHz" : Number(f) + " Hz");

@@ -249,6 +249,7 @@ bool ReadSofaSetInChild(const std::string& path, double sampleRate, MeasuredSet&
     std::string program = "/proc/self/exe";
     std::vector<std::string> args = {"cirrane", kChildMode, parent, rate, path};
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);

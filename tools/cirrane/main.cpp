@@ -26,9 +26,8 @@ void PrintLines(const std::string& text, std::FILE* to)
     for (std::string line; std::getline(lines, line);)
         std::fputs((PrintableText(line) + "\n").c_str(), to);
 }
-}  // namespace
 
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     // The hidden mode in which a child of this program reads a SOFA file.
     if (const std::optional<int> childExit = RunSofaReaderChildMode(argc, argv))
@@ -74,6 +73,18 @@ int main(int argc, char** argv)
         PrintLines(err.str(), stderr);
         return code == 0 ? 0 : kBadInputExitCode;
     }
+    return context.exitCode;
+}
+}  // namespace
+
+// Every exception ends here, whether from setting up the commands, parsing or
+// running one: one line on stderr.
+int main(int argc, char** argv)
+{
+    try
+    {
+        return Run(argc, argv);
+    }
     catch (const std::bad_alloc&)
     {
         // A constant line: printing it allocates nothing.
@@ -85,5 +96,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cirrane: %s\n", PrintableText(e.what()).c_str());
         return 1;
     }
-    return context.exitCode;
+    catch (...)
+    {
+        std::fputs("cirrane: unexpected error\n", stderr);
+        return 1;
+    }
 }

@@ -24,6 +24,7 @@ pid_t Start(const std::vector<std::string>& argv, const std::vector<std::string>
     std::vector<std::string> environment = MergedEnvironment(env);
     const std::vector<char*> envp = PointersTo(environment);
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

@@ -114,8 +114,8 @@ TEST_P(BothAlgorithms, LongResponsesAndTheEnginesAtEveryRate)
     for (double rate : {8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0})
     {
         ++seed;
-        cases.push_back(
-            {std::to_string(static_cast<int>(rate)) + " Hz", EngineLikeResponse(seed, 150 + 80 * (seed % 8), rate)});
+        cases.push_back({std::to_string(static_cast<int>(rate)) + " Hz",
+                         EngineLikeResponse(seed, static_cast<int>(150 + 80 * (seed % 8)), rate)});
     }
     for (const Case& k : cases)
     {

@@ -106,6 +106,7 @@ TEST(FftPlans1, ConcurrentInstancesFromSeveralThreads)
     response.Append(h.data(), static_cast<int>(h.size()));
     std::vector<std::vector<double>> outputs(4);
     std::vector<std::thread> threads;
+    threads.reserve(outputs.size());
     for (auto& out : outputs)
         threads.emplace_back([&, o = &out] {
             FftConvolver6::InitFft();

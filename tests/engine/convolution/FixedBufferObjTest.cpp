@@ -32,7 +32,7 @@ Result RunAdapter(const std::vector<std::vector<double>>& in, int n, int calls, 
     r.out.resize(outChannels);
     for (int call = 0; call < calls; ++call)
     {
-        ChannelList ins = Channels(in, static_cast<size_t>(call * n), n);
+        ChannelList ins = Channels(in, static_cast<size_t>(call) * static_cast<size_t>(n), n);
         ChannelList outs(outChannels);
         for (SampleBuf& o : outs)
             o.Resize(n);

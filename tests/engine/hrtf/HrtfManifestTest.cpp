@@ -106,7 +106,7 @@ TEST(HrtfManifest, MalformedOrContradictingManifestRefusesTheFolder)
         std::function<void(std::string&)> edit;  // of the manifest's text
         const char* says;
     };
-    auto replace = [](std::string from, std::string to) {
+    auto replace = [](const std::string& from, const std::string& to) {
         return [from, to](std::string& text) { Replace(text, from, to); };
     };
     const Case cases[] = {

@@ -34,6 +34,7 @@ TEST(SharedHrtfSet, ConcurrentFirstRequestsLoadOnce)
 {
     std::vector<std::shared_ptr<const HRTF>> got(6);
     std::vector<std::thread> threads;
+    threads.reserve(got.size());
     for (auto& slot : got)
         threads.emplace_back([&slot] { slot = AcquireHrtfSet(CIRRANE_RESOURCE_DIR); });
     for (std::thread& t : threads)

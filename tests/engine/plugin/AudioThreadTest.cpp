@@ -47,7 +47,7 @@ struct BareHost
 {
     BareHost(IEffectBase& p, double rate, int block, int nInputs = 1) : plug(p), frames(block), inputs(nInputs)
     {
-        const std::vector<double> noise = WhiteNoise(static_cast<size_t>(block), 21, 0.3);
+        const std::vector<double> noise = WhiteNoise(block, 21, 0.3);
         in.assign(noise.begin(), noise.end());
         left.resize(static_cast<size_t>(block));
         right.resize(static_cast<size_t>(block));

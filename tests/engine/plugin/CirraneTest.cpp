@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <thread>
 
@@ -250,7 +251,8 @@ TEST(Cirrane, StaticDirectionIsTheConvolutionWithTheBuiltResponseAtEveryRate)
                 s *= scale;
             const size_t from = static_cast<size_t>(settle) * kBlock;
             const std::vector<double> got(out[ear].begin() + from, out[ear].end());
-            const std::vector<double> want(expected.begin() + from, expected.begin() + in.size());
+            const std::vector<double> want(expected.begin() + from,
+                                           expected.begin() + static_cast<std::ptrdiff_t>(in.size()));
             const double peak = PeakAbs(want);
             ASSERT_GT(peak, 1e-3) << rate;
             EXPECT_LT(MaxAbsDiff(got, want), tolerance * peak) << "rate " << rate << " ear " << ear;

@@ -53,7 +53,7 @@ std::vector<std::string> HostEnv(const ScratchDir& home)
 }
 
 #define REQUIRE_PROGRAM(name) \
-    ASSERT_TRUE(ProgramAvailable(name)) << name << " is missing: scripts/install-deps installs it"
+    ASSERT_TRUE(ProgramAvailable(name)) << (name) << " is missing: scripts/install-deps installs it"
 
 void Pause(double seconds)
 {

@@ -325,7 +325,8 @@ TEST_F(UiHostTest, ShowsWhatTheSnapshotShowsAndTellsTheHostItsSize)
             for (int x = 0; x < kWidth; ++x)
             {
                 const uint32_t want = snapshot->Pixels()[y * snapshot->RowSpan() + x] & 0xffffff;
-                if (!(x >= kLogoLeft && y >= kLogoTop) && shown[static_cast<size_t>(y * kWidth + x)] != want)
+                if (!(x >= kLogoLeft && y >= kLogoTop) &&
+                    shown[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)] != want)
                     ++differing;
             }
         return differing == 0;
@@ -457,7 +458,10 @@ TEST_F(UiHostTest, APortEventRedrawsTheKnobWithinOnePollingInterval)
     long changed = 0;
     for (int y = 0; y < 150; ++y)
         for (int x = 60; x < 220; ++x)
-            changed += before[static_cast<size_t>(y * kWidth + x)] != after[static_cast<size_t>(y * kWidth + x)];
+        {
+            const size_t i = static_cast<size_t>(y) * kWidth + static_cast<size_t>(x);
+            changed += before[i] != after[i];
+        }
     EXPECT_GT(changed, 50) << "the Azimuth knob shows 90";
     EXPECT_TRUE(mEvents.empty()) << "a value from the host is not written back";
 }
@@ -601,7 +605,10 @@ TEST_F(UiHostTest, HighDensityScreensShowEveryPixelAsATwoByTwoBlock)
         {
             if (x / 2 >= kLogoLeft && y / 2 >= kLogoTop)
                 continue;
-            const auto at = [&](int dx, int dy) { return shown[static_cast<size_t>((y + dy) * 2 * kWidth + x + dx)]; };
+            const auto at = [&](int dx, int dy) {
+                const int i = (y + dy) * 2 * kWidth + x + dx;
+                return shown[static_cast<size_t>(i)];
+            };
             odd += at(1, 0) != at(0, 0) || at(0, 1) != at(0, 0) || at(1, 1) != at(0, 0);
         }
     EXPECT_EQ(odd, 0);

@@ -107,6 +107,7 @@ void WriteMonoWav(const std::string& path, int frames)
 std::vector<std::string> InFolder(const std::vector<std::string>& args, const std::string& folder)
 {
     std::vector<std::string> out;
+    out.reserve(args.size());
     for (const std::string& a : args)
         out.push_back(!a.empty() && a[0] == '@' ? folder + a.substr(1) : a);
     return out;
@@ -433,7 +434,7 @@ TEST(OutputFiles, RefusedBeforeWritingOrReplacedKeepingModesAndLeavingNoTemporar
     {
         SCOPED_TRACE(c.what);
         TempFolder scratch;
-        const std::string folder = scratch.Path();
+        const std::string& folder = scratch.Path();
         WriteMonoWav(folder + "/in.wav", 2000);
         if (c.setUp)
             c.setUp(folder);
@@ -496,7 +497,7 @@ TEST(OutputFiles, KilledRenderLeavesNothingOrATemporaryFileTheNextCommandRemoves
     {
         SCOPED_TRACE(k.what);
         TempFolder scratch;
-        const std::string folder = scratch.Path();
+        const std::string& folder = scratch.Path();
         // Two chunks of output and more; then the input waits.
         HeldFifo fifo(folder + "/in.wav", StreamedWav(100000));
         const std::string out = folder + "/out.wav";

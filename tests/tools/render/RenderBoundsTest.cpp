@@ -132,6 +132,7 @@ protected:
     {
         args.insert(args.begin(), CIRRANE_TOOL);
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
