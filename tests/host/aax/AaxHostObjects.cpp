@@ -403,7 +403,7 @@ AAX_Result HostController::UnregisterParameter(AAX_CParamID id)
 AAX_Result HostController::PostSetValueRequest(AAX_CParamID id, double value) const
 {
     std::lock_guard lock(mMutex);
-    AutomationEvent event{AutomationEvent::kSet, id, value};
+    HostAutomationEvent event{HostAutomationEvent::kSet, id, value};
     mEvents.push_back(event);
     mPending.push_back(event);
     return AAX_SUCCESS;
@@ -412,7 +412,7 @@ AAX_Result HostController::PostSetValueRequest(AAX_CParamID id, double value) co
 AAX_Result HostController::PostTouchRequest(AAX_CParamID id)
 {
     std::lock_guard lock(mMutex);
-    mEvents.push_back({AutomationEvent::kTouch, id});
+    mEvents.push_back({HostAutomationEvent::kTouch, id});
     mTouched[id] = true;
     return AAX_SUCCESS;
 }
@@ -420,7 +420,7 @@ AAX_Result HostController::PostTouchRequest(AAX_CParamID id)
 AAX_Result HostController::PostReleaseRequest(AAX_CParamID id)
 {
     std::lock_guard lock(mMutex);
-    mEvents.push_back({AutomationEvent::kRelease, id});
+    mEvents.push_back({HostAutomationEvent::kRelease, id});
     mTouched[id] = false;
     return AAX_SUCCESS;
 }
@@ -432,15 +432,15 @@ AAX_Result HostController::GetTouchState(AAX_CParamID id, AAX_CBoolean* touched)
     return AAX_SUCCESS;
 }
 
-std::vector<AutomationEvent> HostController::TakeRequests()
+std::vector<HostAutomationEvent> HostController::TakeRequests()
 {
     std::lock_guard lock(mMutex);
-    std::vector<AutomationEvent> requests(mPending.begin(), mPending.end());
+    std::vector<HostAutomationEvent> requests(mPending.begin(), mPending.end());
     mPending.clear();
     return requests;
 }
 
-std::vector<AutomationEvent> HostController::Events() const
+std::vector<HostAutomationEvent> HostController::Events() const
 {
     std::lock_guard lock(mMutex);
     return mEvents;

@@ -164,7 +164,9 @@ std::vector<std::string> HostTraces();
 void ClearHostTraces();
 
 // ---- Per instance --------------------------------------------------------------
-struct AutomationEvent
+// A touch, set or release the plug-in sent the host (named apart from the
+// tool's automation events, which tests may link beside it).
+struct HostAutomationEvent
 {
     enum Kind
     {
@@ -323,8 +325,8 @@ public:
     AAX_Result GetTouchState(AAX_CParamID id, AAX_CBoolean* touched) override;
 
     // Takes the queued set requests (and the gesture record) out.
-    std::vector<AutomationEvent> TakeRequests();
-    std::vector<AutomationEvent> Events() const;
+    std::vector<HostAutomationEvent> TakeRequests();
+    std::vector<HostAutomationEvent> Events() const;
     std::vector<std::string> Registered() const;
 
     float mSampleRate;
@@ -336,8 +338,8 @@ public:
 
 private:
     mutable std::mutex mMutex;
-    mutable std::vector<AutomationEvent> mEvents;  // every touch / set / release, in order
-    mutable std::deque<AutomationEvent> mPending;  // set requests not answered yet
+    mutable std::vector<HostAutomationEvent> mEvents;  // every touch / set / release, in order
+    mutable std::deque<HostAutomationEvent> mPending;  // set requests not answered yet
     std::vector<std::string> mRegistered;
     std::map<std::string, bool> mTouched;
 };

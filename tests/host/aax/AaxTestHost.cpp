@@ -225,7 +225,7 @@ std::vector<std::vector<float>> AaxInstance::RenderSignal(const std::vector<std:
 
 void AaxInstance::Pump()
 {
-    for (const AutomationEvent& request : mController->TakeRequests())
+    for (const HostAutomationEvent& request : mController->TakeRequests())
         mEffect->UpdateParameterNormalizedValue(request.id.c_str(), request.value, AAX_eUpdateSource_Unspecified);
 }
 

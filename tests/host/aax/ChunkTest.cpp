@@ -93,8 +93,8 @@ TEST(AaxChunks, AShortChunkRestoresFourValuesAndTellsTheHostOfEveryParameter)
     ChunkRecord chunk = ChunkOf({30.0, -10.0, 20.0, -6.0});
     ASSERT_EQ(instance.Effect().SetChunk(kStateChunk, &chunk.Chunk()), AAX_SUCCESS);
     std::vector<std::string> pushed;
-    for (const AutomationEvent& e : instance.Controller().Events())
-        if (e.kind == AutomationEvent::kSet)
+    for (const HostAutomationEvent& e : instance.Controller().Events())
+        if (e.kind == HostAutomationEvent::kSet)
             pushed.push_back(e.id);
     EXPECT_EQ(pushed, (std::vector<std::string>{"1", "2", "3", "4"}));
     instance.Pump();

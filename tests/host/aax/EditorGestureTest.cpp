@@ -43,22 +43,22 @@ TEST(AaxEditorGestures, ADragOnAKnobIsTouchSetRelease)
     editor->OnMouseDrag(x, y - 20, left);
     editor->OnMouseUp(x, y - 20, left);
 
-    const std::vector<AutomationEvent> events = controller->Events();
+    const std::vector<HostAutomationEvent> events = controller->Events();
     // The gesture's touch and release enclose every set request; the SDK adds
     // a touch and release of its own around each request, so they nest.
     ASSERT_GE(events.size(), 3u);
-    EXPECT_EQ(events.front().kind, AutomationEvent::kTouch);
-    EXPECT_EQ(events.back().kind, AutomationEvent::kRelease);
+    EXPECT_EQ(events.front().kind, HostAutomationEvent::kTouch);
+    EXPECT_EQ(events.back().kind, HostAutomationEvent::kRelease);
     int depth = 0;
     int sets = 0;
     double dragged = -1.0;
     for (size_t i = 0; i < events.size(); ++i)
     {
-        const AutomationEvent& e = events[i];
+        const HostAutomationEvent& e = events[i];
         EXPECT_EQ(e.id, "4");
-        depth += e.kind == AutomationEvent::kTouch ? 1 : (e.kind == AutomationEvent::kRelease ? -1 : 0);
+        depth += e.kind == HostAutomationEvent::kTouch ? 1 : (e.kind == HostAutomationEvent::kRelease ? -1 : 0);
         EXPECT_TRUE(depth > 0 || i + 1 == events.size()) << i;
-        if (e.kind == AutomationEvent::kSet)
+        if (e.kind == HostAutomationEvent::kSet)
         {
             ++sets;
             dragged = e.value;
@@ -68,7 +68,7 @@ TEST(AaxEditorGestures, ADragOnAKnobIsTouchSetRelease)
     EXPECT_GE(sets, 1);
     // The host answers; the base ends at the dragged position.
     EXPECT_GT(dragged, 0.5);
-    for (const AutomationEvent& request : controller->TakeRequests())
+    for (const HostAutomationEvent& request : controller->TakeRequests())
         fx->UpdateParameterNormalizedValue(request.id.c_str(), request.value, AAX_eUpdateSource_Unspecified);
     EXPECT_DOUBLE_EQ(fx->Plug().ParamAt(Cirrane::kGain)->ToNormalized(), dragged);
 

@@ -59,8 +59,8 @@ bool TimerUntil(AaxEditorHost& editor, const std::function<bool()>& done)
 
 bool Released(HostController& controller, const char* id)
 {
-    for (const AutomationEvent& e : controller.Events())
-        if (e.kind == AutomationEvent::kRelease && e.id == id)
+    for (const HostAutomationEvent& e : controller.Events())
+        if (e.kind == HostAutomationEvent::kRelease && e.id == id)
             return true;
     return false;
 }
@@ -99,15 +99,15 @@ TEST(AaxEditorX11, OpensInTheHostWindowADragReachesTheHostAndDeletingTheContaine
         XTestFakeButtonEvent(d, 1, False, CurrentTime);
         XSync(d, False);
         ASSERT_TRUE(TimerUntil(editor, [&] { return Released(instance.Controller(), "4"); }));
-        const std::vector<AutomationEvent> events = instance.Controller().Events();
+        const std::vector<HostAutomationEvent> events = instance.Controller().Events();
         ASSERT_GE(events.size(), 3u);
-        EXPECT_EQ(events.front().kind, AutomationEvent::kTouch);
-        EXPECT_EQ(events.back().kind, AutomationEvent::kRelease);
+        EXPECT_EQ(events.front().kind, HostAutomationEvent::kTouch);
+        EXPECT_EQ(events.back().kind, HostAutomationEvent::kRelease);
         bool set = false;
-        for (const AutomationEvent& e : events)
+        for (const HostAutomationEvent& e : events)
         {
             EXPECT_EQ(e.id, "4");
-            set = set || e.kind == AutomationEvent::kSet;
+            set = set || e.kind == HostAutomationEvent::kSet;
         }
         EXPECT_TRUE(set);
 
