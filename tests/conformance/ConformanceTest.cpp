@@ -66,20 +66,6 @@ size_t FirstAbove(const std::vector<float>& x, float threshold)
     return x.size();
 }
 
-// Index of the first sample whose magnitude is the largest, or -1 for silence.
-long PeakIndex(const std::vector<float>& x)
-{
-    long best = -1;
-    float peak = 0.0f;
-    for (size_t i = 0; i < x.size(); ++i)
-        if (std::fabs(x[i]) > peak)
-        {
-            peak = std::fabs(x[i]);
-            best = static_cast<long>(i);
-        }
-    return best;
-}
-
 float Peak(const std::vector<float>& x)
 {
     float peak = 0.0f;

@@ -52,3 +52,16 @@ double MaxShiftedDiff(const std::vector<float>& out, const std::vector<double>& 
     }
     return worst;
 }
+
+int PeakIndex(const std::vector<float>& x)
+{
+    int best = -1;
+    float peak = 0.0f;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::fabs(x[i]) > peak)
+        {
+            peak = std::fabs(x[i]);
+            best = static_cast<int>(i);
+        }
+    return best;
+}

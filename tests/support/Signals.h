@@ -12,3 +12,5 @@ double PeakAbs(const std::vector<double>& x);
 double MaxAbsDiff(const std::vector<double>& a, const std::vector<double>& b);
 // Largest |out[t + shift] - reference[t]| over the reference (out reads as 0 past its end).
 double MaxShiftedDiff(const std::vector<float>& out, const std::vector<double>& reference, int shift);
+// Index of the first sample whose magnitude is the largest, or -1 for silence.
+int PeakIndex(const std::vector<float>& x);

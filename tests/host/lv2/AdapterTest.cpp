@@ -9,6 +9,7 @@
 
 #include <lv2/core/lv2.h>
 
+#include "tests/support/Signals.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/host/lv2/Lv2TestSupport.h"
 #include "tests/host/lv2/TestDelayPlugin.h"

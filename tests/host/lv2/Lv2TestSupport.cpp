@@ -208,19 +208,6 @@ std::vector<std::vector<float>> Lv2Driver::Render(const std::vector<std::vector<
     return out;
 }
 
-int PeakIndex(const std::vector<float>& x)
-{
-    int best = -1;
-    float peak = 0.0f;
-    for (size_t i = 0; i < x.size(); ++i)
-        if (std::fabs(x[i]) > peak)
-        {
-            peak = std::fabs(x[i]);
-            best = static_cast<int>(i);
-        }
-    return best;
-}
-
 std::vector<float> Impulse(int length, int at, float height)
 {
     std::vector<float> x(static_cast<size_t>(length), 0.0f);

@@ -101,7 +101,6 @@ private:
 };
 
 // Index of the first sample whose magnitude is the largest, or -1 for silence.
-int PeakIndex(const std::vector<float>& x);
 std::vector<float> Impulse(int length, int at, float height = 1.0f);
 std::vector<float> Noise(int length, uint32_t seed, float amplitude = 0.5f);
 double MaxDiff(const std::vector<float>& a, const std::vector<float>& b, size_t from = 0);
