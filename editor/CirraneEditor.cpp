@@ -8,9 +8,9 @@
 #include "editor/draw/KitBitmap.h"
 #include "editor/draw/KitPng.h"
 
-void LayOutCirraneEditor(IEffectBase& plug, IGraphics& graphics)
+void LayOutCirraneEditor(IEditorParams& plug, IGraphics& graphics)
 {
-    IEffectBase* p = &plug;
+    IEditorParams* p = &plug;
     IGraphics* g = &graphics;
     GUIHelper9 helper;
     graphics.AttachBackground(100, "resources/img/background.png", 454, 448);

@@ -9,7 +9,7 @@
 #include "description/CirraneDescription.h"
 
 class IEditorView;
-class IEffectBase;
+class IEditorParams;
 class IGraphics;
 
 constexpr int kCirraneEditorWidth = 454;
@@ -19,7 +19,7 @@ constexpr int kCirraneEditorHeight = 448;
 // editor of 454 x 448 pixels, in drawing order. The editor is not attached to
 // the plug-in base here; the caller does that once its resource folder has
 // served the engine.
-void LayOutCirraneEditor(IEffectBase& plug, IGraphics& graphics);
+void LayOutCirraneEditor(IEditorParams& plug, IGraphics& graphics);
 
 // Writes the editor's back buffer as a PNG (temporary file renamed into place).
 // False when there is no back buffer or the file cannot be written.

@@ -43,7 +43,7 @@ IText GUIHelper9::VersionStyle(const IColor& color)
     return IText("Tahoma", 12, IText::kStyleNormal, color, IText::kAlignCenter);
 }
 
-IControl* GUIHelper9::CreatePicture(IEffectBase* plug, IGraphics* graphics, int x, int y, int bitmapId,
+IControl* GUIHelper9::CreatePicture(IEditorParams* plug, IGraphics* graphics, int x, int y, int bitmapId,
                                     const char* fileName, IStripBitmap* outStrip)
 {
     const IStripBitmap strip = LoadStrip(graphics, bitmapId, fileName, 1);
@@ -55,7 +55,7 @@ IControl* GUIHelper9::CreatePicture(IEffectBase* plug, IGraphics* graphics, int 
     return picture;
 }
 
-IKnobMultiControl* GUIHelper9::CreateKnobCommon(IEffectBase* plug, IGraphics* graphics, int bitmapId,
+IKnobMultiControl* GUIHelper9::CreateKnobCommon(IEditorParams* plug, IGraphics* graphics, int bitmapId,
                                                 const char* fileName, int frames, double gearing, int x, int y,
                                                 int paramIdx, const char* label, int fieldBitmapId,
                                                 const char* fieldFileName, int labelBaseY, int fieldY)
@@ -87,7 +87,7 @@ IKnobMultiControl* GUIHelper9::CreateKnobCommon(IEffectBase* plug, IGraphics* gr
     return knob;
 }
 
-IKnobMultiControl* GUIHelper9::CreateHeadKnob(IEffectBase* plug, IGraphics* graphics, int bitmapId,
+IKnobMultiControl* GUIHelper9::CreateHeadKnob(IEditorParams* plug, IGraphics* graphics, int bitmapId,
                                               const char* fileName, int frames, double gearing, int x, int y,
                                               int paramIdx, const char* label, int fieldBitmapId,
                                               const char* fieldFileName, int labelBase)
@@ -96,7 +96,7 @@ IKnobMultiControl* GUIHelper9::CreateHeadKnob(IEffectBase* plug, IGraphics* grap
                             fieldFileName, y + labelBase + 40, y - 20);
 }
 
-IKnobMultiControl* GUIHelper9::CreateKnob(IEffectBase* plug, IGraphics* graphics, int bitmapId, const char* fileName,
+IKnobMultiControl* GUIHelper9::CreateKnob(IEditorParams* plug, IGraphics* graphics, int bitmapId, const char* fileName,
                                           int frames, double gearing, int x, int y, int paramIdx, const char* label,
                                           int fieldBitmapId, const char* fieldFileName)
 {
@@ -104,7 +104,7 @@ IKnobMultiControl* GUIHelper9::CreateKnob(IEffectBase* plug, IGraphics* graphics
                             fieldFileName, y, y);
 }
 
-void GUIHelper9::CreateVersionText(IEffectBase* plug, IGraphics* graphics, const char* version)
+void GUIHelper9::CreateVersionText(IEditorParams* plug, IGraphics* graphics, const char* version)
 {
     char text[64];
     std::snprintf(text, sizeof(text), "v%s", version);
@@ -114,7 +114,7 @@ void GUIHelper9::CreateVersionText(IEffectBase* plug, IGraphics* graphics, const
     mTexts.push_back(new ITextControl(plug, IRECT(x - 6, y, x + 6, y), VersionStyle(mVersionColor), text));
 }
 
-void GUIHelper9::CreateLogoAnimation(IEffectBase* plug, IGraphics* graphics, int bitmapId, const char* fileName)
+void GUIHelper9::CreateLogoAnimation(IEditorParams* plug, IGraphics* graphics, int bitmapId, const char* fileName)
 {
     const IStripBitmap strip = LoadStrip(graphics, bitmapId, fileName, 31);
     auto* logo = new IBitmapControlAnim2(plug, graphics->Width() - strip.W, graphics->Height() - 1 - strip.H / 31,
@@ -123,7 +123,7 @@ void GUIHelper9::CreateLogoAnimation(IEffectBase* plug, IGraphics* graphics, int
     mPictures.push_back(logo);
 }
 
-void GUIHelper9::CreatePluginName(IEffectBase* plug, IGraphics* graphics, int bitmapId, const char* fileName)
+void GUIHelper9::CreatePluginName(IEditorParams* plug, IGraphics* graphics, int bitmapId, const char* fileName)
 {
     const IStripBitmap strip = LoadStrip(graphics, bitmapId, fileName, 1);
     auto* name = new IBitmapControl(plug, 5, graphics->Height() - 13 - strip.H, strip);
@@ -131,7 +131,7 @@ void GUIHelper9::CreatePluginName(IEffectBase* plug, IGraphics* graphics, int bi
     mPictures.push_back(name);
 }
 
-void GUIHelper9::CreateHelpButton(IEffectBase* plug, IGraphics* graphics, int bitmapId, const char* fileName,
+void GUIHelper9::CreateHelpButton(IEditorParams* plug, IGraphics* graphics, int bitmapId, const char* fileName,
                                   const char* manualFileName)
 {
     const IStripBitmap strip = LoadStrip(graphics, bitmapId, fileName, 1);

@@ -7,7 +7,7 @@
 #include <vector>
 
 class IControl;
-class IEffectBase;
+class IEditorParams;
 class IGraphics;
 class IKnobMultiControl;
 
@@ -20,20 +20,20 @@ class GUIHelper9
 public:
     GUIHelper9();
 
-    IControl* CreatePicture(IEffectBase* plug, IGraphics* graphics, int x, int y, int bitmapId, const char* fileName,
+    IControl* CreatePicture(IEditorParams* plug, IGraphics* graphics, int x, int y, int bitmapId, const char* fileName,
                             IStripBitmap* outStrip = nullptr);
     // A knob whose label sits under the head picture, labelBase below its top.
-    IKnobMultiControl* CreateHeadKnob(IEffectBase* plug, IGraphics* graphics, int bitmapId, const char* fileName,
+    IKnobMultiControl* CreateHeadKnob(IEditorParams* plug, IGraphics* graphics, int bitmapId, const char* fileName,
                                       int frames, double gearing, int x, int y, int paramIdx, const char* label,
                                       int fieldBitmapId, const char* fieldFileName, int labelBase);
     // A knob whose label sits 15 pixels above it.
-    IKnobMultiControl* CreateKnob(IEffectBase* plug, IGraphics* graphics, int bitmapId, const char* fileName,
+    IKnobMultiControl* CreateKnob(IEditorParams* plug, IGraphics* graphics, int bitmapId, const char* fileName,
                                   int frames, double gearing, int x, int y, int paramIdx, const char* label,
                                   int fieldBitmapId, const char* fieldFileName);
-    void CreateVersionText(IEffectBase* plug, IGraphics* graphics, const char* version);
-    void CreateLogoAnimation(IEffectBase* plug, IGraphics* graphics, int bitmapId, const char* fileName);
-    void CreatePluginName(IEffectBase* plug, IGraphics* graphics, int bitmapId, const char* fileName);
-    void CreateHelpButton(IEffectBase* plug, IGraphics* graphics, int bitmapId, const char* fileName,
+    void CreateVersionText(IEditorParams* plug, IGraphics* graphics, const char* version);
+    void CreateLogoAnimation(IEditorParams* plug, IGraphics* graphics, int bitmapId, const char* fileName);
+    void CreatePluginName(IEditorParams* plug, IGraphics* graphics, int bitmapId, const char* fileName);
+    void CreateHelpButton(IEditorParams* plug, IGraphics* graphics, int bitmapId, const char* fileName,
                           const char* manualFileName);
     void AttachAll(IGraphics* graphics);
 
@@ -42,7 +42,7 @@ public:
     static IText VersionStyle(const IColor& color);
 
 private:
-    IKnobMultiControl* CreateKnobCommon(IEffectBase* plug, IGraphics* graphics, int bitmapId, const char* fileName,
+    IKnobMultiControl* CreateKnobCommon(IEditorParams* plug, IGraphics* graphics, int bitmapId, const char* fileName,
                                         int frames, double gearing, int x, int y, int paramIdx, const char* label,
                                         int fieldBitmapId, const char* fieldFileName, int labelBaseY, int fieldY);
 

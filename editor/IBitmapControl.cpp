@@ -13,7 +13,7 @@ int StripStateForValue(int frames, double value)
     return i < 0 ? 1 : std::min(i + 1, frames);
 }
 
-IBitmapControl::IBitmapControl(IEffectBase* plug, int x, int y, const IStripBitmap& strip, const IChannelBlend& blend)
+IBitmapControl::IBitmapControl(IEditorParams* plug, int x, int y, const IStripBitmap& strip, const IChannelBlend& blend)
     : IControl(plug, IRECT(x, y, x + strip.W, y + strip.FrameH()), -1, blend), mStrip(strip)
 {
 }

@@ -9,7 +9,7 @@ class IBitmapControl : public IControl
 {
 public:
     // Rectangle (x, y, x + strip width, y + frame height); no parameter.
-    IBitmapControl(IEffectBase* plug, int x, int y, const IStripBitmap& strip,
+    IBitmapControl(IEditorParams* plug, int x, int y, const IStripBitmap& strip,
                    const IChannelBlend& blend = IChannelBlend());
 
     bool Draw(IGraphics& graphics) override;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-IBitmapControlAnim2::IBitmapControlAnim2(IEffectBase* plug, int x, int y, const IStripBitmap& strip, double cycleRate,
+IBitmapControlAnim2::IBitmapControlAnim2(IEditorParams* plug, int x, int y, const IStripBitmap& strip, double cycleRate,
                                          bool pingPong, bool eased, const IChannelBlend& blend)
     : IBitmapControl(plug, x, y, strip, blend), mCycleRate(cycleRate), mPingPong(pingPong), mEased(eased)
 {

@@ -7,7 +7,7 @@
 class IBitmapControlAnim2 : public IBitmapControl
 {
 public:
-    IBitmapControlAnim2(IEffectBase* plug, int x, int y, const IStripBitmap& strip, double cycleRate, bool pingPong,
+    IBitmapControlAnim2(IEditorParams* plug, int x, int y, const IStripBitmap& strip, double cycleRate, bool pingPong,
                         bool eased, const IChannelBlend& blend = IChannelBlend());
 
     bool Draw(IGraphics& graphics) override;

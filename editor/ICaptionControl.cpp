@@ -1,10 +1,10 @@
 #include "editor/ICaptionControl.h"
 
-#include "framework/IEffectBase.h"
+#include "framework/IEditorParams.h"
+#include "framework/IParam.h"
 
-#include <mutex>
-
-ICaptionControl::ICaptionControl(IEffectBase* plug, const IRECT& rect, int paramIdx, const IText& style, bool showUnit)
+ICaptionControl::ICaptionControl(IEditorParams* plug, const IRECT& rect, int paramIdx, const IText& style,
+                                 bool showUnit)
     : ITextControl(plug, rect, style, std::string()), mShowUnit(showUnit)
 {
     mParamIdx = paramIdx;
@@ -12,18 +12,12 @@ ICaptionControl::ICaptionControl(IEffectBase* plug, const IRECT& rect, int param
 
 std::string ICaptionControl::CaptionText() const
 {
-    IParam* param = mPlug ? mPlug->ParamAt(mParamIdx) : nullptr;
-    if (!param)
+    if (!mPlug || !mPlug->Describe(mParamIdx))
         return std::string();
     char text[IParam::kTextBufferSize] = {};
     std::string unit;
-    {
-        // The value may be changing on a host thread under the base's mutex.
-        std::lock_guard<RecursiveMutex> lock(mPlug->Mutex());
-        param->FormatValue(param->Value(), false, text, true);
-        if (mShowUnit)
-            unit = param->UnitText();
-    }
+    // The value may be changing on a host thread: the face reads it safely.
+    mPlug->Format(mParamIdx, text, true, mShowUnit ? &unit : nullptr);
     std::string caption(text);
     if (mShowUnit)
         caption += " " + unit;

@@ -6,7 +6,7 @@
 class ICaptionControl : public ITextControl
 {
 public:
-    ICaptionControl(IEffectBase* plug, const IRECT& rect, int paramIdx, const IText& style, bool showUnit);
+    ICaptionControl(IEditorParams* plug, const IRECT& rect, int paramIdx, const IText& style, bool showUnit);
 
     void OnMouseDown(int x, int y, const IMouseKeys& keys) override;
     bool OnMouseDblClick(int x, int y, const IMouseKeys& keys) override;

@@ -2,11 +2,12 @@
 
 #include "editor/IGraphics.h"
 #include "editor/MillisecondClock.h"
-#include "framework/IEffectBase.h"
+#include "framework/IEditorParams.h"
+#include "framework/IParam.h"
 
 #include <cmath>
 
-IControl::IControl(IEffectBase* plug, const IRECT& rect, int paramIdx, const IChannelBlend& blend)
+IControl::IControl(IEditorParams* plug, const IRECT& rect, int paramIdx, const IChannelBlend& blend)
     : mPlug(plug), mRect(rect), mParamIdx(paramIdx), mBlend(blend)
 {
 }
@@ -135,10 +136,10 @@ void IControl::MarkDirty(bool push)
         mDirty = true;
         value = mValue;
     }
-    // Outside the value lock: the base answers with UpdateParameterDisplay,
-    // which comes back here through SetValueFromParameter.
+    // Outside the value lock: the plug-in may answer with UpdateParameterDisplay
+    // (when rounding moved the value), which comes back here through SetValueFromParameter.
     if (push && mParamIdx >= 0 && mPlug)
-        mPlug->SetParameterFromGUI(mParamIdx, value);
+        mPlug->SetFromEditor(mParamIdx, value);
 }
 
 void IControl::MarkClean()
@@ -158,7 +159,7 @@ void IControl::PromptForValue()
 {
     if (mParamIdx < 0 || mPromptDisabled || !mPlug || !mGraphics)
         return;
-    IParam* param = mPlug->ParamAt(mParamIdx);
+    const IParam* param = mPlug->Describe(mParamIdx);
     if (!param)
         return;
     IRECT rect = mRect;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <mutex>
 
-class IEffectBase;
+class IEditorParams;
 class IGraphics;
 
 // One element of the editor: a rectangle, maybe a bound parameter, a
@@ -18,7 +18,7 @@ class IGraphics;
 class IControl
 {
 public:
-    IControl(IEffectBase* plug, const IRECT& rect, int paramIdx = -1, const IChannelBlend& blend = IChannelBlend());
+    IControl(IEditorParams* plug, const IRECT& rect, int paramIdx = -1, const IChannelBlend& blend = IChannelBlend());
     virtual ~IControl();
     IControl(const IControl&) = delete;
     IControl& operator=(const IControl&) = delete;
@@ -51,7 +51,7 @@ public:
     void SetGraphics(IGraphics* graphics) { mGraphics = graphics; }
     IGraphics* Graphics() const { return mGraphics; }
 
-    IEffectBase* Plug() const { return mPlug; }
+    IEditorParams* Plug() const { return mPlug; }
     const IRECT& Rect() const { return mRect; }
     int ParamIdx() const { return mParamIdx; }
     double Value() const;
@@ -72,7 +72,7 @@ protected:
 
     int mEntryMaxLength = 8;
     IText mText;
-    IEffectBase* mPlug;
+    IEditorParams* mPlug;
     IRECT mRect;
     int mParamIdx;
     bool mPromptDisabled = true;

@@ -7,13 +7,14 @@
 #include "editor/draw/KitBlit.h"
 #include "editor/draw/KitPlaceholder.h"
 #include "editor/draw/KitText.h"
-#include "framework/IEffectBase.h"
+#include "framework/IEditorParams.h"
+#include "framework/IParam.h"
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 
-IGraphics::IGraphics(IEffectBase* plug, int width, int height, int frameRate)
+IGraphics::IGraphics(IEditorParams* plug, int width, int height, int frameRate)
     : mPlug(plug), mWidth(width), mHeight(height), mFrameRate(frameRate > 0 ? frameRate : 25)
 {
 }
@@ -187,7 +188,7 @@ void IGraphics::UpdateParameterDisplay(int index, double value, bool normalized)
 {
     if (!normalized)
     {
-        IParam* param = mPlug ? mPlug->ParamAt(index) : nullptr;
+        const IParam* param = mPlug ? mPlug->Describe(index) : nullptr;
         if (!param)
             return;
         value = param->ToNormalized(value);

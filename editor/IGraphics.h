@@ -12,7 +12,7 @@
 #include <vector>
 
 class IControl;
-class IEffectBase;
+class IEditorParams;
 class IHostViewContainer;
 class IParam;
 class IPopupMenu;
@@ -32,7 +32,7 @@ struct IMouseKeys;
 class IGraphics : public IEditorView
 {
 public:
-    IGraphics(IEffectBase* plug, int width, int height, int frameRate = 0);
+    IGraphics(IEditorParams* plug, int width, int height, int frameRate = 0);
     // A window layer closes its window in its own destructor (the hooks are
     // gone by the time this runs).
     ~IGraphics() override;
@@ -79,20 +79,18 @@ public:
     void ReleaseMouseCapture();
 
     // Value entry.
-    void PromptValueEntry(IControl* control, IParam* param, const IRECT* rect);
-    void ApplyEnteredText(IControl* control, IParam* param, const char* text);
+    void PromptValueEntry(IControl* control, const IParam* param, const IRECT* rect);
+    void ApplyEnteredText(IControl* control, const IParam* param, const char* text);
 
     // Platform hooks.
     virtual bool DrawToScreen() = 0;
     virtual void OpenTextEntry(IControl* control, const IText& style, const IRECT& rect, const std::string& text,
-                               IParam* param) = 0;
+                               const IParam* param) = 0;
     // Modal; returns the menu that holds the chosen item, or null.
     virtual IPopupMenu* OpenPopupMenu(IPopupMenu& menu, const IRECT& rect) = 0;
     virtual std::unique_ptr<KitBitmap> LoadBitmapFile(int bitmapId, const std::string& fileName) = 0;
     // Full path of a shipped file found by its base name; out unchanged when not found.
     virtual void ResourcePathOf(std::string& out, const std::string& fileName) = 0;
-    virtual void* OpenWindow(void* parent) = 0;
-    virtual void CloseWindow() = 0;
     virtual bool IsWindowOpen() = 0;
     virtual void EndTextEntry() = 0;
     // Opens a document with its default application, the path passed as one
@@ -105,7 +103,7 @@ public:
     int FrameRate() const { return mFrameRate; }
     int ControlCount() const { return static_cast<int>(mControls.size()); }
     IControl* ControlAt(int index) const;
-    IEffectBase* Plug() const { return mPlug; }
+    IEditorParams* Plug() const { return mPlug; }
     KitSysBitmap* BackBuffer() const { return mBackBuffer.get(); }
     RecursiveMutex& Lock() { return mLock; }
     const IRECT& ClipRect() const { return mClipRect; }
@@ -116,7 +114,7 @@ public:
 private:
     RecursiveMutex mLock;  // redraw, and the window layer's view resizing
     std::vector<std::unique_ptr<IControl>> mControls;
-    IEffectBase* mPlug;
+    IEditorParams* mPlug;
     IRECT mClipRect;
     std::unique_ptr<KitSysBitmap> mBackBuffer;
     IHostViewContainer* mHostViewContainer = nullptr;

@@ -6,7 +6,8 @@
 #include "editor/IHostViewContainer.h"
 #include "editor/IMouseKeys.h"
 #include "editor/IPopupMenu.h"
-#include "framework/IEffectBase.h"
+#include "framework/IEditorParams.h"
+#include "framework/IParam.h"
 
 #include <clocale>
 #include <cmath>
@@ -29,16 +30,13 @@ bool ReadNumberClassic(const char* text, double& value)
     return end != text;
 }
 
-// The value may be changing on a host thread under the base's mutex.
-void FormatPlainValue(IEffectBase* plug, const IParam& param, char* out, bool useDisplayTexts)
+// The value may be changing on a host thread: the face reads it safely.
+void FormatPlainValue(IEditorParams* plug, int index, char* out, bool useDisplayTexts)
 {
     if (plug)
-    {
-        std::lock_guard<RecursiveMutex> lock(plug->Mutex());
-        param.FormatValue(param.Value(), false, out, useDisplayTexts);
-    }
+        plug->Format(index, out, useDisplayTexts);
     else
-        param.FormatValue(param.Value(), false, out, useDisplayTexts);
+        out[0] = '\0';
 }
 }  // namespace
 
@@ -91,7 +89,7 @@ void IGraphics::OnMouseDown(int x, int y, const IMouseKeys& keys)
             return;
     }
     if (p >= 0 && mPlug)
-        mPlug->BeginHostEdit(p);
+        mPlug->BeginEdit(p);
     control->OnMouseDown(x, y, keys);
 }
 
@@ -104,7 +102,7 @@ void IGraphics::OnMouseUp(int x, int y, const IMouseKeys& keys)
     IControl* control = mControls[static_cast<size_t>(i)].get();
     control->OnMouseUp(x, y, keys);
     if (control->ParamIdx() >= 0 && mPlug)
-        mPlug->EndHostEdit(control->ParamIdx());
+        mPlug->EndEdit(control->ParamIdx());
 }
 
 void IGraphics::OnMouseDrag(int x, int y, const IMouseKeys& keys)
@@ -147,7 +145,7 @@ bool IGraphics::OnKeyDown(int x, int y, int key, const IMouseKeys& keys)
     return false;
 }
 
-void IGraphics::PromptValueEntry(IControl* control, IParam* param, const IRECT* rect)
+void IGraphics::PromptValueEntry(IControl* control, const IParam* param, const IRECT* rect)
 {
     if (!control || !param || !rect)
         return;
@@ -155,7 +153,7 @@ void IGraphics::PromptValueEntry(IControl* control, IParam* param, const IRECT* 
     if (kind == ParamKind::kEnumerated || (kind == ParamKind::kBoolean && param->DisplayTextCount() > 0))
     {
         char current[IParam::kTextBufferSize] = {};
-        FormatPlainValue(mPlug, *param, current, true);
+        FormatPlainValue(mPlug, control->ParamIdx(), current, true);
         IPopupMenu menu;
         for (int i = 0; i < param->DisplayTextCount(); ++i)
         {
@@ -170,11 +168,11 @@ void IGraphics::PromptValueEntry(IControl* control, IParam* param, const IRECT* 
         return;
     }
     char text[IParam::kTextBufferSize] = {};
-    FormatPlainValue(mPlug, *param, text, false);
+    FormatPlainValue(mPlug, control->ParamIdx(), text, false);
     OpenTextEntry(control, control->Text(), *rect, text, param);
 }
 
-void IGraphics::ApplyEnteredText(IControl* control, IParam* param, const char* text)
+void IGraphics::ApplyEnteredText(IControl* control, const IParam* param, const char* text)
 {
     if (!param || !control)
         return;

@@ -2,7 +2,7 @@
 
 #include "editor/IGraphics.h"
 
-IHelpButtonControl::IHelpButtonControl(IEffectBase* plug, int x, int y, const IStripBitmap& strip,
+IHelpButtonControl::IHelpButtonControl(IEditorParams* plug, int x, int y, const IStripBitmap& strip,
                                        std::string manualPath, const IChannelBlend& blend)
     : IBitmapControl(plug, x, y, strip, blend), mManualPath(std::move(manualPath))
 {

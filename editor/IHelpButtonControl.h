@@ -8,7 +8,7 @@
 class IHelpButtonControl : public IBitmapControl
 {
 public:
-    IHelpButtonControl(IEffectBase* plug, int x, int y, const IStripBitmap& strip, std::string manualPath,
+    IHelpButtonControl(IEditorParams* plug, int x, int y, const IStripBitmap& strip, std::string manualPath,
                        const IChannelBlend& blend = IChannelBlend());
 
     void OnMouseDown(int x, int y, const IMouseKeys& keys) override;

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-IKnobControl::IKnobControl(IEffectBase* plug, const IRECT& rect, int paramIdx, int direction, double gearing,
+IKnobControl::IKnobControl(IEditorParams* plug, const IRECT& rect, int paramIdx, int direction, double gearing,
                            const IChannelBlend& blend)
     : IControl(plug, rect, paramIdx, blend), mDirection(direction), mGearing(gearing)
 {

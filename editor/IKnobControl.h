@@ -8,7 +8,7 @@ class IKnobControl : public IControl
 public:
     // direction 0: vertical drags; otherwise the dominant axis of each drag.
     // gearing: how many control extents of drag cover the whole range.
-    IKnobControl(IEffectBase* plug, const IRECT& rect, int paramIdx, int direction, double gearing,
+    IKnobControl(IEditorParams* plug, const IRECT& rect, int paramIdx, int direction, double gearing,
                  const IChannelBlend& blend = IChannelBlend());
 
     void OnMouseDrag(int x, int y, int dX, int dY, const IMouseKeys& keys) override;

@@ -3,7 +3,7 @@
 #include "editor/IBitmapControl.h"
 #include "editor/IGraphics.h"
 
-IKnobMultiControl::IKnobMultiControl(IEffectBase* plug, int x, int y, int paramIdx, const IStripBitmap& strip,
+IKnobMultiControl::IKnobMultiControl(IEditorParams* plug, int x, int y, int paramIdx, const IStripBitmap& strip,
                                      int direction, double gearing, const IChannelBlend& blend)
     : IKnobControl(plug, IRECT(x, y, x + strip.W, y + strip.FrameH()), paramIdx, direction, gearing, blend),
       mStrip(strip)

@@ -8,7 +8,7 @@ class IKnobMultiControl : public IKnobControl
 {
 public:
     // Rectangle (x, y, x + strip width, y + frame height).
-    IKnobMultiControl(IEffectBase* plug, int x, int y, int paramIdx, const IStripBitmap& strip, int direction,
+    IKnobMultiControl(IEditorParams* plug, int x, int y, int paramIdx, const IStripBitmap& strip, int direction,
                       double gearing, const IChannelBlend& blend = IChannelBlend());
 
     bool Draw(IGraphics& graphics) override;

@@ -2,7 +2,7 @@
 
 #include "editor/IGraphics.h"
 
-ITextControl::ITextControl(IEffectBase* plug, const IRECT& rect, const IText& style, const std::string& text)
+ITextControl::ITextControl(IEditorParams* plug, const IRECT& rect, const IText& style, const std::string& text)
     : IControl(plug, rect, -1, IChannelBlend(IChannelBlend::kBlendAlpha, 1.0f)), mString(text)
 {
     mText = style;

@@ -8,7 +8,7 @@
 class ITextControl : public IControl
 {
 public:
-    ITextControl(IEffectBase* plug, const IRECT& rect, const IText& style, const std::string& text);
+    ITextControl(IEditorParams* plug, const IRECT& rect, const IText& style, const std::string& text);
 
     bool Draw(IGraphics& graphics) override;
     const std::string& String() const { return mString; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "framework/EffectEditorParams.h"
 #include "framework/TextLimits.h"
 
 namespace
@@ -35,7 +36,9 @@ IEffectBase::IEffectBase(int nParams, const char* channels, int nPresets, const 
       mDoesMidi(doesMidi),
       mLatency(latency),
       mParams(static_cast<size_t>(std::max(nParams, 0))),
-      mPresets(static_cast<size_t>(std::max(nPresets, 0)))
+      mPresets(static_cast<size_t>(std::max(nPresets, 0))),
+      mPendingEchoes(mParams.size()),
+      mEditorParams(std::make_unique<EffectEditorParams>(*this))
 {
     int maxInputs = 0;
     int maxOutputs = 0;

@@ -9,19 +9,24 @@
 #include "framework/ChannelConfig.h"
 #include "framework/ChannelRecords.h"
 #include "framework/HostKind.h"
+#include "framework/IEditorParams.h"
 #include "framework/IEditorView.h"
 #include "framework/IHostSink.h"
 #include "framework/IParam.h"
+#include "framework/ParamSource.h"
 #include "framework/ITransportSource.h"
 #include "framework/PresetSlot.h"
 #include "framework/RecursiveMutex.h"
 #include "framework/StateBuffer.h"
 #include "framework/TransportInfo.h"
 
+class EffectEditorParams;
+
 // Host-neutral core of a plug-in: identity, parameters, channel records through
 // which host buffers reach ProcessBlock, processing settings, bypass, saved
-// state, presets, host identification and the editor. A host adapter derives
-// from it and drives it; the plug-in class overrides the three hooks.
+// state, presets, host identification and the editor. The plug-in class derives
+// from it and overrides the hooks; host adapters, tools and tests drive it
+// through IEffectDriver, and its editor reaches it through EditorParams().
 //
 // Threads: the render call (audio thread), host parameter and state calls (host
 // threads) and the editor (user-interface thread) are serialised by Mutex().
@@ -106,75 +111,23 @@ public:
 
     RecursiveMutex& Mutex() { return mMutex; }
 
-    // ---- Settings (not locked: the caller serialises them) -----------------
-    // Stores the rate; the caller calls PrepareProcessing afterwards.
-    void ChangeSampleRate(double rate) { mSampleRate = rate; }
-    // A new size resizes and clears every channel's scratch; the same size keeps it.
-    void ChangeBlockSize(int n);
+    // ---- For the plug-in class --------------------------------------------
     // Also restarts the bypass delay at the new length and tells the host sink.
     virtual void ChangeLatency(int n);
     // Caps the side-chain input count (an interface that carries fewer).
     void LimitSideChainInputs(int maxInputs);
-
-    // ---- Processing dispatch --------------------------------------------
-    // IEffectDriver calls these in the lifecycle's order; host adapters, tools
-    // and tests drive the plug-in through the driver. Per block, mutex held:
-    // Cuts the channel lists to what the host announces; they never grow back.
-    void ApplyHostChannelCounts(int inputs, int outputs, int sideChain);
-    // Ranges are clipped to the lists. An unconnected channel's slot points at its scratch.
-    void MarkInputsConnected(int first, int count, bool connected);
-    void MarkOutputsConnected(int first, int count, bool connected);
-    // hostInputs holds one buffer per connected channel of the range, in order;
-    // a null buffer reads as silence, and so does a NaN or infinite sample, so
-    // one bad sample cannot poison the engine's history.
-    void BindInputs(int first, int count, const float* const* hostInputs, int frames);
-    void BindInputs(int first, int count, const double* const* hostInputs, int frames);
-    void BindOutputs(int first, int count, float* const* hostOutputs);
-    void BindOutputs(int first, int count, double* const* hostOutputs);
-    // The bypass state for the blocks that follow. crossfade false: takes
-    // effect at once (the first block after a prepare); true: the output moves
-    // between processed and bypassed over kBypassFadeFrames.
-    void SetBypassed(bool bypassed, bool crossfade);
-    bool Bypassed() const { return mBypassed; }
-    // The inputs through the bypass delay (every block, bypassed or not, so the
-    // line always holds the latest input), ProcessBlock (also while bypassed: the
-    // engine stays current, so leaving bypass never replays old audio), the
-    // bypass crossfade, then the connected outputs back to the host's buffers.
-    // Frames beyond BlockSize() are not processed: the host receives silence there.
-    void RunProcessBlock(int frames);
-    // Once, during the driver's construction, after marking the channels
-    // connected: a delay of LatencyFrames() over the channel lists, when there are inputs.
-    void CreateBypassDelay();
     // Length of the bypass crossfade: 21 ms at 48 kHz.
     static constexpr int kBypassFadeFrames = 1024;
+    bool Bypassed() const { return mBypassed; }
 
-    // ---- Parameter flow ----------------------------------------------------
-    // The editor's change: under the mutex, set, SendHostEdit, ParameterChanged.
-    // An index out of range or a non-finite position is ignored.
-    void SetParameterFromGUI(int index, double normalized);
-    // The host's change (automation, host controls, echo of SendHostEdit): under
-    // the mutex, set, tell the editor, ParameterChanged. Ignored like the above.
-    void SetParameterFromHost(int index, double normalized);
-    // Implemented by the adapter: a user gesture begins / moves / ends. Default:
-    // the host sink's, when one is set.
-    virtual void BeginHostEdit(int index);
-    virtual void SendHostEdit(int index, double normalized);
-    virtual void EndHostEdit(int index);
-    // Implemented by the adapter: push a value the host did not originate (after
-    // a state restore) back to the host. Called without the mutex. Default: the sink's.
-    virtual void InformHostOfParamChange(int index, double normalized);
+    // ---- The editor --------------------------------------------------------
+    // The in-process face the plug-in's editor is built on. Owned by the base,
+    // valid for its life.
+    IEditorParams& EditorParams();
     // Takes ownership. Under the mutex: shows every parameter, prepares the back
     // buffer, stores the editor (replacing an earlier one). Null is ignored.
     virtual void AttachEditor(std::unique_ptr<IEditorView> editor);
     IEditorView* Editor() { return mEditor.get(); }
-    // Shows every plain value on the editor; the editor is called without the mutex.
-    virtual void RefreshEditorValues();
-    // Implemented by the adapter. Default: the sink's.
-    virtual void ResizeEditor(int width, int height);
-    // For an adapter that wraps an instance instead of deriving from it: the
-    // host-facing operations above and each latency change go to it. Not owned;
-    // null removes it. Main thread, before the editor opens and processing starts.
-    void SetHostSink(IHostSink* sink) { mHostSink = sink; }
 
     // ---- State and presets -------------------------------------------------
     // Bounds of a state a host or a file hands over, in bytes.
@@ -197,28 +150,19 @@ public:
     // empty when it can. kMinStateBytes to kMaxStateBytes bytes of whole 8-byte
     // values, each value read for a parameter finite and within its range.
     std::string StateProblem(const StateBuffer& state) const;
-    // A host restoring its stored chunk: LoadState at 0, each parameter's
-    // position pushed back through InformHostOfParamChange, editor refreshed.
-    int RestoreStateFromHost(const StateBuffer& state);
     // Fills count uninitialised slots with the current state under name ("Empty" when null).
     void FillPresets(const char* name, int count);
     int PresetCount() const { return static_cast<int>(mPresets.size()); }
     const PresetSlot* PresetAt(int i) const;
 
     // ---- Host and transport ------------------------------------------------
-    void SetHost(const char* name, int version);
     HostKind HostType() const { return mHost; }
     int HostVersion() const { return mHostVersion; }
     ApiKind ApiType() const { return mApi; }
-    // The adapter's interface, recorded by the driver. Main thread.
-    void SetApiKind(ApiKind api) { mApi = api; }
     // Implemented by the adapter: fills what the host supplies, returns true.
     // Default: asks the transport source when one is set, else leaves the presets
     // and returns true.
     virtual bool FillTimeInfo(TransportInfo& info);
-    // For an adapter that wraps an instance instead of deriving from it. Not
-    // owned; null removes it. Set it before processing starts.
-    void SetTransportSource(ITransportSource* source) { mTransportSource = source; }
     // Audio thread, mutex held: RestartProcessing when the transport has just started.
     void CheckTransportStart();
     // Audio thread: flags side-chain inputs that merely repeat a main input (one host only).
@@ -231,6 +175,78 @@ public:
     const std::vector<std::string>& OutputBusLabels() const { return mOutputBusLabels; }
 
 private:
+    // The driver is the one caller of what follows; the in-process editor face
+    // carries the editor's gestures; tests of each dispatch step's rules drive
+    // the steps one at a time.
+    friend class IEffectDriver;
+    friend class EffectEditorParams;
+    friend class DispatchSteps;
+
+    // ---- Settings (not locked: the driver serialises them) -----------------
+    // Stores the rate; the driver calls PrepareProcessing afterwards.
+    void ChangeSampleRate(double rate) { mSampleRate = rate; }
+    // A new size resizes and clears every channel's scratch; the same size keeps it.
+    void ChangeBlockSize(int n);
+    void SetHost(const char* name, int version);
+    void SetApiKind(ApiKind api) { mApi = api; }
+    // Not owned; null removes them. Main thread, before processing starts.
+    void SetTransportSource(ITransportSource* source) { mTransportSource = source; }
+    void SetHostSink(IHostSink* sink) { mHostSink = sink; }
+
+    // ---- Processing dispatch, per block, mutex held ------------------------
+    // Cuts the channel lists to what the host announces; they never grow back.
+    void ApplyHostChannelCounts(int inputs, int outputs, int sideChain);
+    // Ranges are clipped to the lists. An unconnected channel's slot points at its scratch.
+    void MarkInputsConnected(int first, int count, bool connected);
+    void MarkOutputsConnected(int first, int count, bool connected);
+    // hostInputs holds one buffer per connected channel of the range, in order;
+    // a null buffer reads as silence, and so does a NaN or infinite sample, so
+    // one bad sample cannot poison the engine's history.
+    void BindInputs(int first, int count, const float* const* hostInputs, int frames);
+    void BindInputs(int first, int count, const double* const* hostInputs, int frames);
+    void BindOutputs(int first, int count, float* const* hostOutputs);
+    void BindOutputs(int first, int count, double* const* hostOutputs);
+    // The bypass state for the blocks that follow. crossfade false: takes
+    // effect at once (the first block after a prepare); true: the output moves
+    // between processed and bypassed over kBypassFadeFrames.
+    void SetBypassed(bool bypassed, bool crossfade);
+    // The inputs through the bypass delay (every block, bypassed or not, so the
+    // line always holds the latest input), ProcessBlock (also while bypassed: the
+    // engine stays current, so leaving bypass never replays old audio), the
+    // bypass crossfade, then the connected outputs back to the host's buffers.
+    // Frames beyond BlockSize() are not processed: the host receives silence there.
+    void RunProcessBlock(int frames);
+    // Once, during the driver's construction, after marking the channels
+    // connected: a delay of LatencyFrames() over the channel lists, when there are inputs.
+    void CreateBypassDelay();
+
+    // ---- Parameter flow ----------------------------------------------------
+    // Under the mutex: one change of parameter index, from a plain value or a
+    // normalised position. The value is set once, then ParameterChanged, then
+    // the editor is shown the new value once (after an editor edit only when
+    // the stored value's position differs from the control's, as rounding makes
+    // it); an editor edit also goes to the host (SendHostEdit). A host change
+    // that gives the value of one of the editor's edits the host has not
+    // echoed yet is that echo, and is not applied again; any other host change
+    // forgets those edits. An index out of range or a non-finite value is
+    // ignored. True when the change was applied.
+    bool ChangeParameter(int index, double value, bool normalized, ParamSource source);
+    // The adapter's side of a user gesture and of restored values. Default:
+    // the host sink's, when one is set. SendHostEdit runs with the mutex held;
+    // InformHostOfParamChange without it.
+    virtual void BeginHostEdit(int index);
+    virtual void SendHostEdit(int index, double normalized);
+    virtual void EndHostEdit(int index);
+    virtual void InformHostOfParamChange(int index, double normalized);
+    // Implemented by the adapter. Default: the sink's.
+    virtual void ResizeEditor(int width, int height);
+    // Shows every plain value on the editor; the editor is called without the mutex.
+    void RefreshEditorValues();
+    // A state from outside: refused by StateProblem, else LoadState at 0, each
+    // parameter's position pushed back through InformHostOfParamChange and the
+    // editor refreshed. The problem phrase, empty when restored.
+    std::string RestoreState(const StateBuffer& state);
+
     template <typename Sample>
     void BindInputsFrom(int first, int count, const Sample* const* hostInputs, int frames);
     void BindOutputsTo(int first, int count, float* const* floatOutputs, double* const* doubleOutputs);
@@ -277,4 +293,18 @@ private:
     bool mTransportWasPlaying = false;
     ITransportSource* mTransportSource = nullptr;
     IHostSink* mHostSink = nullptr;
+    // The editor's edits per parameter (plain values, oldest first) that the
+    // host has not echoed yet. Hosts echo in order, at once or later; an echo
+    // of an older edit is stale, and applying it would move the value back.
+    struct PendingEchoes
+    {
+        static constexpr int kMax = 8;
+        double values[kMax] = {};
+        int count = 0;
+        void Add(double v);
+        // Drops the edits up to the first that produced v; false when none did.
+        bool Consume(double v);
+    };
+    std::vector<PendingEchoes> mPendingEchoes;
+    std::unique_ptr<EffectEditorParams> mEditorParams;
 };

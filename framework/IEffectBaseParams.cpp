@@ -1,31 +1,65 @@
-// Parameter flow of IEffectBase: changes from the editor and the host, and the
-// editor's attachment and refresh.
+// Parameter flow of IEffectBase: one path for every change, the editor's face,
+// its attachment and refresh.
 #include "framework/IEffectBase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
-void IEffectBase::SetParameterFromGUI(int index, double normalized)
+#include "framework/EffectEditorParams.h"
+
+bool IEffectBase::ChangeParameter(int index, double value, bool normalized, ParamSource source)
 {
     std::lock_guard lock(mMutex);
     IParam* param = ParamAt(index);
-    if (!param || !std::isfinite(normalized))
-        return;
-    param->SetFromNormalized(normalized);
-    SendHostEdit(index, normalized);
+    if (!param || !std::isfinite(value))
+        return false;
+    const double next = normalized ? param->ValueFromNormalized(value) : param->ValueFromPlain(value);
+    PendingEchoes& echoes = mPendingEchoes[static_cast<size_t>(index)];
+    if (source == ParamSource::kHost && echoes.Consume(next))
+        return false;
+    if (source != ParamSource::kEditor)
+        echoes.count = 0;
+    param->SetValue(next);
+    if (source == ParamSource::kEditor)
+    {
+        // Recorded first: a host may echo the edit from inside SendHostEdit.
+        echoes.Add(next);
+        SendHostEdit(index, normalized ? value : param->ToNormalized());
+    }
     ParameterChanged(index);
+    // The control that made an edit already shows it, unless rounding moved the value.
+    const bool shown = source == ParamSource::kEditor && normalized && param->ToNormalized() == value;
+    if (mEditor && !shown)
+        mEditor->UpdateParameterDisplay(index, param->Value(), false);
+    return true;
 }
 
-void IEffectBase::SetParameterFromHost(int index, double normalized)
+void IEffectBase::PendingEchoes::Add(double v)
 {
-    std::lock_guard lock(mMutex);
-    IParam* param = ParamAt(index);
-    if (!param || !std::isfinite(normalized))
-        return;
-    param->SetFromNormalized(normalized);
-    if (mEditor)
-        mEditor->UpdateParameterDisplay(index, normalized, true);
-    ParameterChanged(index);
+    if (count == kMax)
+    {
+        std::copy(values + 1, values + kMax, values);
+        --count;
+    }
+    values[count++] = v;
+}
+
+bool IEffectBase::PendingEchoes::Consume(double v)
+{
+    for (int i = 0; i < count; ++i)
+        if (values[i] == v)
+        {
+            std::copy(values + i + 1, values + count, values);
+            count -= i + 1;
+            return true;
+        }
+    return false;
+}
+
+IEditorParams& IEffectBase::EditorParams()
+{
+    return *mEditorParams;
 }
 
 void IEffectBase::BeginHostEdit(int index)

@@ -95,21 +95,25 @@ bool IEffectBase::StateEquals(const StateBuffer& data, int startPos)
     return true;
 }
 
-int IEffectBase::RestoreStateFromHost(const StateBuffer& state)
+std::string IEffectBase::RestoreState(const StateBuffer& state)
 {
-    const int result = LoadState(state, 0);
+    if (std::string problem = StateProblem(state); !problem.empty())
+        return problem;
+    LoadState(state, 0);
     for (int i = 0; i < ParamCount(); ++i)
     {
         double normalized;
         {
             std::lock_guard lock(mMutex);
             normalized = mParams[static_cast<size_t>(i)].ToNormalized();
+            // A restored value is no echo of an edit made before it.
+            mPendingEchoes[static_cast<size_t>(i)].count = 0;
         }
         // Outside the mutex: a host that answers on another thread must not deadlock on it.
         InformHostOfParamChange(i, normalized);
     }
     RefreshEditorValues();
-    return result;
+    return std::string();
 }
 
 void IEffectBase::FillPresets(const char* name, int count)

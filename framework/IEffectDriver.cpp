@@ -125,6 +125,54 @@ IEffectBase::Refusal IEffectDriver::RefusalAt(double sampleRate) const
     return mPlug.RefusalAt(sampleRate);
 }
 
+bool IEffectDriver::SetParameter(int index, double plain, ParamSource source)
+{
+    return mPlug.ChangeParameter(index, plain, false, source);
+}
+
+bool IEffectDriver::SetParameterNormalized(int index, double normalized, ParamSource source)
+{
+    return mPlug.ChangeParameter(index, normalized, true, source);
+}
+
+bool IEffectDriver::SaveState(StateBuffer& state) const
+{
+    return mPlug.SaveState(state);
+}
+
+std::string IEffectDriver::LoadState(const StateBuffer& state)
+{
+    return mPlug.RestoreState(state);
+}
+
+bool IEffectDriver::StateEquals(const StateBuffer& state) const
+{
+    return mPlug.StateEquals(state, 0);
+}
+
+IEditorParams& IEffectDriver::EditorParams()
+{
+    return mPlug.EditorParams();
+}
+
+bool IEffectDriver::OpenEditor(void* parent)
+{
+    IEditorView* editor = mPlug.Editor();
+    return editor && editor->OpenWindow(parent) != nullptr;
+}
+
+void IEffectDriver::CloseEditor()
+{
+    if (IEditorView* editor = mPlug.Editor())
+        editor->CloseWindow();
+}
+
+void IEffectDriver::IdleEditor()
+{
+    if (IEditorView* editor = mPlug.Editor())
+        editor->Idle();
+}
+
 int IEffectDriver::BlockSize() const
 {
     return mPlug.BlockSize();

@@ -11,8 +11,9 @@ class ITransportSource;
 // sample rate and PrepareProcessing on the main thread; then per host run, on
 // the audio thread, pieces of at most BlockSize() frames, each bound, checked
 // against the transport by the plug-in, dispatched (bypassed or not) and
-// followed by the transport's advance. Parameters and state still go through
-// the base's own operations.
+// followed by the transport's advance. Parameter changes, state and the
+// editor's face go through it too: it is the one seam between a host and the
+// plug-in.
 class IEffectDriver
 {
 public:
@@ -52,6 +53,35 @@ public:
     // data); asked before Prepare. An adapter that gets a refusal fails the
     // host's creation or initialisation and logs the reason. Any thread.
     IEffectBase::Refusal RefusalAt(double sampleRate) const;
+
+    // ---- Parameters and state (host threads; each takes the base's mutex) ----
+    // A change of parameter index from outside the editor, as a plain value or
+    // a normalised position: set once, ParameterChanged, shown on the editor
+    // once. The host's echo of the editor's own last edit is not applied
+    // again. False when nothing was applied (index out of range, non-finite
+    // value, an echo).
+    bool SetParameter(int index, double plain, ParamSource source = ParamSource::kHost);
+    bool SetParameterNormalized(int index, double normalized, ParamSource source = ParamSource::kHost);
+    // The plug-in's state as a host stores it.
+    bool SaveState(StateBuffer& state) const;
+    // A state from a host or a file: refused (nothing changes) when
+    // IEffectBase::StateProblem says why; else restored, each parameter's new
+    // position sent back to the host (outside the mutex), the editor refreshed.
+    // The problem phrase, empty when restored.
+    std::string LoadState(const StateBuffer& state);
+    // Whether state matches the current values (to 1e-5 in single precision).
+    bool StateEquals(const StateBuffer& state) const;
+    // The face the plug-in's editor reads and edits parameters through.
+    IEditorParams& EditorParams();
+
+    // ---- The editor (the host's user-interface thread) ----
+    // Opens the plug-in's editor inside the host's view parent; false without
+    // an editor or when the window system refuses.
+    bool OpenEditor(void* parent);
+    void CloseEditor();
+    // The host's periodic call while the editor is open (events, redraw polls
+    // on window systems that need them).
+    void IdleEditor();
 
     IEffectBase& Plug() { return mPlug; }
     int BlockSize() const;

@@ -1,5 +1,6 @@
 #include "framework/IParam.h"
 
+#include <algorithm>
 #include <cassert>
 #include <climits>
 #include <cmath>
@@ -58,16 +59,35 @@ void IParam::ChangeShape(double shape)
 
 void IParam::SetFromNormalized(double x)
 {
+    mValue = ValueFromNormalized(x);
+}
+
+double IParam::ValueFromNormalized(double x) const
+{
     if (!std::isfinite(x))
-        return;
+        return mValue;
     double v = FromNormalized(x);
     if (mKind != ParamKind::kDouble && mStep > 0.0)
         v = std::floor(v / mStep + 0.5) * mStep;
     if (std::isnan(v))
-        return;
+        return mValue;
     v = std::fmin(v, mMax);
-    if (std::isfinite(v))
-        mValue = v;
+    return std::isfinite(v) ? v : mValue;
+}
+
+void IParam::SetPlain(double v)
+{
+    mValue = ValueFromPlain(v);
+}
+
+double IParam::ValueFromPlain(double v) const
+{
+    if (!std::isfinite(v))
+        return mValue;
+    v = std::clamp(v, mMin, mMax);
+    if (mKind != ParamKind::kDouble && mStep > 0.0)
+        v = std::fmin(std::floor(v / mStep + 0.5) * mStep, mMax);
+    return v;
 }
 
 double IParam::ToNormalized(double v) const
@@ -109,9 +129,9 @@ void IParam::FormatValue(double v, bool isNormalized, char* out, bool useDisplay
         std::snprintf(out, kTextBufferSize, "%d", TruncToInt(v));
 }
 
-const char* IParam::UnitText() const
+const char* IParam::UnitTextFor(double v) const
 {
-    if (!mDisplayTexts.empty() && DisplayTextFor(TruncToInt(mValue))[0] != '\0')
+    if (!mDisplayTexts.empty() && DisplayTextFor(TruncToInt(v))[0] != '\0')
         return "";
     return mUnit.c_str();
 }

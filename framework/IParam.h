@@ -41,6 +41,9 @@ public:
     // value = min + (max - min) * x^shape, rounded to the step grid unless Double,
     // limited to max. A non-finite x (or result) leaves the value unchanged.
     void SetFromNormalized(double x);
+    // The value SetFromNormalized / SetPlain would store, without storing it.
+    double ValueFromNormalized(double x) const;
+    double ValueFromPlain(double v) const;
     // Position of the current value / of v, clamped into the range first.
     double ToNormalized() const { return ToNormalized(mValue); }
     double ToNormalized(double v) const;
@@ -50,13 +53,17 @@ public:
     double GainFromDecibels() const;
     // Plain set, as state loading uses it: no rounding or clamping.
     void SetValue(double v) { mValue = v; }
+    // A plain value as a host or the editor gives it: clamped into the range,
+    // rounded to the step grid unless Double. A non-finite v is ignored.
+    void SetPlain(double v);
 
     // Writes the text for v into out (kTextBufferSize chars, cut to 31).
     void FormatValue(double v, bool isNormalized, char* out, bool useDisplayTexts = true) const;
 
     const char* NameText() const { return mName.c_str(); }
-    // Empty while the current value has a display text of its own.
-    const char* UnitText() const;
+    // Empty while the current value (or v) has a display text of its own.
+    const char* UnitText() const { return UnitTextFor(mValue); }
+    const char* UnitTextFor(double v) const;
     const char* GroupText() const { return mGroup.c_str(); }
 
     void AddDisplayText(int value, const char* text);

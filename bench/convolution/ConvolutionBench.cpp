@@ -5,33 +5,23 @@
 
 #include <cmath>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "engine/convolution/BufProcessObjSmooth2.h"
 #include "engine/convolution/CirraneConvolver.h"
 #include "engine/convolution/FftPlans1.h"
+#include "tests/support/Signals.h"
 
 namespace
 {
 constexpr int kN = 1024;
-
-std::vector<double> Noise(int n, uint32_t seed, double amplitude = 1.0)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> dist(-amplitude, amplitude);
-    std::vector<double> v(static_cast<size_t>(n));
-    for (double& s : v)
-        s = dist(rng);
-    return v;
-}
 
 // A 128-tap response at `delay` inside 1024 samples at 44.1 kHz, stretched to `rate` by
 // linear interpolation and low-passed (a decaying tail), padded to a power of two.
 SampleBuf EngineResponse(uint32_t seed, int delay, double rate)
 {
     std::vector<double> placed(1024, 0.0);
-    const std::vector<double> hrir = Noise(128, seed, 0.8);
+    const std::vector<double> hrir = WhiteNoise(128, seed, 0.8);
     for (size_t i = 0; i < hrir.size(); ++i)
         placed[static_cast<size_t>(delay) + i] = hrir[i] * std::exp(-static_cast<double>(i) / 18.0);
     const double ratio = 44100.0 / rate;
@@ -67,7 +57,7 @@ void BareComplexTransforms(benchmark::State& state)
     ComplexBuf spectrum;
     bins.Resize(m);
     spectrum.Resize(m);
-    const std::vector<double> x = Noise(m, 1);
+    const std::vector<double> x = WhiteNoise(m, 1);
     for (int i = 0; i < m; ++i)
         bins[i] = {x[static_cast<size_t>(i)], 0.0};
     for (auto _ : state)
@@ -85,7 +75,7 @@ void BareRealTransforms(benchmark::State& state)
 {
     const int m = static_cast<int>(state.range(0));
     FftPlans1::Init();
-    std::vector<double> x = Noise(m, 2);
+    std::vector<double> x = WhiteNoise(m, 2);
     ComplexBuf bins;
     bins.Resize(m / 2 + 1);
     for (auto _ : state)
@@ -104,11 +94,11 @@ void Convolver(benchmark::State& state)
     const int length = static_cast<int>(state.range(0));
     CirraneConvolver c(kN, true, true, false);
     c.UseBlockTransform(state.range(1) != 0);
-    const std::vector<double> h = Noise(length, 3, 0.1);
+    const std::vector<double> h = WhiteNoise(length, 3, 0.1);
     SampleBuf response;
     response.Append(h.data(), length);
     c.SetResponse(&response);
-    const std::vector<double> input = Noise(64 * kN, 4);
+    const std::vector<double> input = WhiteNoise(64 * kN, 4);
     std::vector<double> out(kN);
     size_t pos = 0;
     for (auto _ : state)
@@ -143,7 +133,7 @@ void EarPairs(benchmark::State& state)
     std::vector<SampleBuf> responses;
     for (uint32_t i = 0; i < 64; ++i)
         responses.push_back(EngineResponse(i, 180 + static_cast<int>(i) * 9, rate));
-    const std::vector<double> input = Noise(64 * kN, 5);
+    const std::vector<double> input = WhiteNoise(64 * kN, 5);
     std::vector<double> out[2] = {std::vector<double>(kN), std::vector<double>(kN)};
     size_t block = 0;
     for (auto _ : state)

@@ -4,9 +4,7 @@
 #include "editor/offscreen/OffscreenCirraneEditor.h"
 #include "editor/IControl.h"
 #include "editor/offscreen/IGraphicsOffscreen.h"
-#include "CirraneVersion.h"
-#include "description/CirraneParameterSetup.h"
-#include "framework/IEffectBase.h"
+#include "description/CirraneParamTable.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,27 +12,17 @@
 
 namespace
 {
-class BenchPlug : public IEffectBase
-{
-public:
-    BenchPlug()
-        : IEffectBase(kCirraneParamSlots, kCirraneChannels, 1, kCirraneEffectName, kCirraneProductName,
-                      kCirraneManufacturerName, kCirraneVendorVersion, kCirraneUniqueId, kCirraneManufacturerId, 1024,
-                      false, ApiKind::kAax)
-    {
-        SetUpCirraneParameters(*this);
-    }
-};
-
 struct Editor
 {
-    BenchPlug plug;
+    CirraneParamTable plug;
     IGraphicsOffscreen* graphics = nullptr;
+    std::unique_ptr<IGraphicsOffscreen> owned;  // destroyed before the table it reads
     Editor()
     {
         auto editor = BuildOffscreenCirraneEditor(plug, CIRRANE_SOURCE_DIR "/resources");
         graphics = editor.get();
-        plug.AttachEditor(std::move(editor));
+        plug.AttachView(graphics);
+        owned = std::move(editor);
         graphics->RedrawAll();
         graphics->RedrawAll();
     }
@@ -56,7 +44,7 @@ void BM_AzimuthChangeTick(benchmark::State& state)
     for (auto _ : state)
     {
         v = v > 0.99 ? 0.0 : v + 0.01;
-        editor.plug.SetParameterFromHost(0, v);
+        editor.plug.SetFromOutside(0, editor.plug.Describe(0)->FromNormalized(v));
         IRECT area;
         if (editor.graphics->CollectDirtyArea(area))
             editor.graphics->Redraw(area);

@@ -4,13 +4,13 @@
 
 #include <cmath>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "engine/plugin/CreateCirrane.h"
 #include "framework/IEffectBase.h"
 #include "framework/IEffectDriver.h"
 #include "framework/ITransportSource.h"
+#include "tests/support/Signals.h"
 
 namespace
 {
@@ -22,17 +22,6 @@ struct Playing : ITransportSource
         return true;
     }
 };
-
-// Uniform noise of the given peak; the benchmark builds without the test suite.
-std::vector<float> Noise(int n, float peak)
-{
-    std::mt19937 generator(1);
-    std::uniform_real_distribution<float> uniform(-peak, peak);
-    std::vector<float> x(static_cast<size_t>(n));
-    for (float& s : x)
-        s = uniform(generator);
-    return x;
-}
 
 // args: sample rate, block frames, orbiting (0 or 1)
 void BM_InstanceBlock(benchmark::State& state)
@@ -49,7 +38,7 @@ void BM_InstanceBlock(benchmark::State& state)
     driver.SetTransport(&transport);
     driver.Prepare(rate, frames, 1, 2);
 
-    std::vector<float> in = Noise(frames, 0.3f), left(frames), right(frames);
+    std::vector<float> in = WhiteNoise<float>(frames, 1, 0.3), left(frames), right(frames);
     const float* inputs[1] = {in.data()};
     float* outputs[2] = {left.data(), right.data()};
     double azimuth = 0.0;
@@ -58,7 +47,7 @@ void BM_InstanceBlock(benchmark::State& state)
         if (orbit)
         {
             azimuth = std::fmod(azimuth + 360.0 * frames / (rate * 10.0) + 180.0, 360.0) - 180.0;
-            plug->SetParameterFromHost(0, plug->ParamAt(0)->ToNormalized(azimuth));
+            driver.SetParameter(0, azimuth);
         }
         driver.Process(inputs, outputs, frames, false);
         benchmark::DoNotOptimize(left.data());

@@ -18,7 +18,7 @@ struct IText;
     NSTimer* mTimer;          // retained while running
     NSTextField* mTextFieldView;
     IControl* mEdControl;
-    IParam* mEdParam;
+    const IParam* mEdParam;
     int mPrevX, mPrevY;  // last mouse position, editor coordinates
 }
 - (id) init;
@@ -42,7 +42,7 @@ struct IText;
 - (void) keyDown: (NSEvent*)event;
 - (void) flagsChanged: (NSEvent*)event;
 // control, parameter, style, initial text, rectangle in view coordinates.
-- (void) createTextEntry: (IControl*)control : (IParam*)param : (const IText*)style : (NSString*)text : (NSRect)rect;
+- (void) createTextEntry: (IControl*)control : (const IParam*)param : (const IText*)style : (NSString*)text : (NSRect)rect;
 - (void) controlTextDidEndEditing: (NSNotification*)notification;
 // Closes the text field without applying its text.
 - (void) endUserInput;

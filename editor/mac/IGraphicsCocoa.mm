@@ -231,7 +231,7 @@ NSColor* ToNSColor(const IColor& c)
         mGraphics->OnKeyDown(mPrevX, mPrevY, KeyCodeFor(IKeyName::kModifier, 0), CocoaMouseKeys([event modifierFlags], false));
 }
 
-- (void) createTextEntry: (IControl*)control : (IParam*)param : (const IText*)style : (NSString*)text : (NSRect)rect
+- (void) createTextEntry: (IControl*)control : (const IParam*)param : (const IText*)style : (NSString*)text : (NSRect)rect
 {
     if (!control || mTextFieldView)
         return;

@@ -18,7 +18,7 @@ public:
 
     // Loads the Cocoa application environment, for hosts that are not Cocoa
     // applications themselves.
-    IGraphicsMac(IEffectBase* plug, int width, int height, int frameRate = 0);
+    IGraphicsMac(IEditorParams* plug, int width, int height, int frameRate = 0);
     ~IGraphicsMac() override;
 
     // Reverse-DNS identifier of the bundle whose resources hold the editor's files.
@@ -27,7 +27,7 @@ public:
 
     bool DrawToScreen() override;
     void OpenTextEntry(IControl* control, const IText& style, const IRECT& rect, const std::string& text,
-                       IParam* param) override;
+                       const IParam* param) override;
     IPopupMenu* OpenPopupMenu(IPopupMenu& menu, const IRECT& rect) override;
     std::unique_ptr<KitBitmap> LoadBitmapFile(int bitmapId, const std::string& fileName) override;
     void ResourcePathOf(std::string& out, const std::string& fileName) override;

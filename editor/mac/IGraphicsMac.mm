@@ -70,7 +70,7 @@ NSBundle* PluginBundle(const std::string& bundleId)
 }
 }  // namespace
 
-IGraphicsMac::IGraphicsMac(IEffectBase* plug, int width, int height, int frameRate)
+IGraphicsMac::IGraphicsMac(IEditorParams* plug, int width, int height, int frameRate)
     : IGraphics(plug, width, height, frameRate)
 {
     NSApplicationLoad();
@@ -192,7 +192,7 @@ bool IGraphicsMac::DrawToScreen()
 }
 
 void IGraphicsMac::OpenTextEntry(IControl* control, const IText& style, const IRECT& rect, const std::string& text,
-                                 IParam* param)
+                                 const IParam* param)
 {
     if (!mView)
         return;

@@ -3,7 +3,7 @@
 #include "editor/draw/KitBitmap.h"
 #include "editor/draw/KitBlit.h"
 
-IGraphicsOffscreen::IGraphicsOffscreen(IEffectBase* plug, int width, int height, int frameRate,
+IGraphicsOffscreen::IGraphicsOffscreen(IEditorParams* plug, int width, int height, int frameRate,
                                        std::string searchFolder)
     : IGraphics(plug, width, height, frameRate), mFiles(std::move(searchFolder))
 {
@@ -46,7 +46,7 @@ const KitMemBitmap* IGraphicsOffscreen::RedrawAll()
 }
 
 void IGraphicsOffscreen::OpenTextEntry(IControl* control, const IText& style, const IRECT& rect,
-                                       const std::string& text, IParam* param)
+                                       const std::string& text, const IParam* param)
 {
     if (!control || mTextEntryOpen)
         return;

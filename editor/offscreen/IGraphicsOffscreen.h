@@ -26,7 +26,7 @@ public:
         IText style;
         IRECT rect;
         std::string text;
-        IParam* param = nullptr;
+        const IParam* param = nullptr;
     };
     struct PopupRequest
     {
@@ -35,12 +35,12 @@ public:
         IRECT rect;
     };
 
-    IGraphicsOffscreen(IEffectBase* plug, int width, int height, int frameRate, std::string searchFolder);
+    IGraphicsOffscreen(IEditorParams* plug, int width, int height, int frameRate, std::string searchFolder);
     ~IGraphicsOffscreen() override;
 
     bool DrawToScreen() override;
     void OpenTextEntry(IControl* control, const IText& style, const IRECT& rect, const std::string& text,
-                       IParam* param) override;
+                       const IParam* param) override;
     IPopupMenu* OpenPopupMenu(IPopupMenu& menu, const IRECT& rect) override;
     std::unique_ptr<KitBitmap> LoadBitmapFile(int bitmapId, const std::string& fileName) override;
     void ResourcePathOf(std::string& out, const std::string& fileName) override;

@@ -3,7 +3,7 @@
 #include "editor/CirraneEditor.h"
 #include "editor/offscreen/IGraphicsOffscreen.h"
 
-std::unique_ptr<IGraphicsOffscreen> BuildOffscreenCirraneEditor(IEffectBase& plug, const std::string& searchFolder)
+std::unique_ptr<IGraphicsOffscreen> BuildOffscreenCirraneEditor(IEditorParams& plug, const std::string& searchFolder)
 {
     auto graphics =
         std::make_unique<IGraphicsOffscreen>(&plug, kCirraneEditorWidth, kCirraneEditorHeight, 0, searchFolder);
@@ -11,7 +11,7 @@ std::unique_ptr<IGraphicsOffscreen> BuildOffscreenCirraneEditor(IEffectBase& plu
     return graphics;
 }
 
-std::unique_ptr<IEditorView> MakeOffscreenCirraneEditor(IEffectBase& plug, const std::string& searchFolder)
+std::unique_ptr<IEditorView> MakeOffscreenCirraneEditor(IEditorParams& plug, const std::string& searchFolder)
 {
     return BuildOffscreenCirraneEditor(plug, searchFolder);
 }

@@ -4,12 +4,12 @@
 #include <string>
 
 class IEditorView;
-class IEffectBase;
+class IEditorParams;
 class IGraphicsOffscreen;
 
 // The complete editor without a window: an IGraphicsOffscreen that finds the
 // shipped files below searchFolder, laid out by LayOutCirraneEditor.
-std::unique_ptr<IGraphicsOffscreen> BuildOffscreenCirraneEditor(IEffectBase& plug, const std::string& searchFolder);
+std::unique_ptr<IGraphicsOffscreen> BuildOffscreenCirraneEditor(IEditorParams& plug, const std::string& searchFolder);
 
 // The same as an editor factory for the plug-in's constructor.
-std::unique_ptr<IEditorView> MakeOffscreenCirraneEditor(IEffectBase& plug, const std::string& searchFolder);
+std::unique_ptr<IEditorView> MakeOffscreenCirraneEditor(IEditorParams& plug, const std::string& searchFolder);

@@ -11,7 +11,7 @@
 #include "editor/x11/X11Keys.h"
 #include "editor/x11/X11PopupMenu.h"
 #include "editor/x11/X11Screen.h"
-#include "framework/IEffectBase.h"
+#include "framework/IEditorParams.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -36,7 +36,7 @@ IRECT Clip(const IRECT& r, int w, int h)
 }
 }  // namespace
 
-IGraphicsX11::IGraphicsX11(IEffectBase* plug, int width, int height, int frameRate, std::string dataFolder)
+IGraphicsX11::IGraphicsX11(IEditorParams* plug, int width, int height, int frameRate, std::string dataFolder)
     : IGraphics(plug, width, height, frameRate), mFiles(std::move(dataFolder)), mPacer(FrameRate())
 {
 }
@@ -79,7 +79,7 @@ void* IGraphicsX11::OpenWindow(void* parent)
     }
     if (mOwnWindow)
     {
-        XStoreName(mDisplay, mWindow, Plug() ? Plug()->EffectName() : "Editor");
+        XStoreName(mDisplay, mWindow, Plug() ? Plug()->Title() : "Editor");
         XSizeHints* hints = XAllocSizeHints();
         hints->flags = PMinSize | PMaxSize;
         hints->min_width = hints->max_width = static_cast<int>(w);
@@ -322,7 +322,7 @@ void IGraphicsX11::TakeFocus()
 }
 
 void IGraphicsX11::OpenTextEntry(IControl* control, const IText& style, const IRECT& rect, const std::string& text,
-                                 IParam* param)
+                                 const IParam* param)
 {
     if (!control || mField.IsOpen() || !mDisplay)
         return;
@@ -345,7 +345,7 @@ void IGraphicsX11::FinishTextEntry(bool apply)
         return;
     const std::string text = mField.Text();
     IControl* control = mEdControl;
-    IParam* param = mEdParam;
+    const IParam* param = mEdParam;
     mField.Close();
     mEdControl = nullptr;
     mEdParam = nullptr;

@@ -26,7 +26,7 @@ class IGraphicsX11 : public IGraphics
 {
 public:
     // dataFolder: the folder whose shipped files are found by base name.
-    IGraphicsX11(IEffectBase* plug, int width, int height, int frameRate, std::string dataFolder);
+    IGraphicsX11(IEditorParams* plug, int width, int height, int frameRate, std::string dataFolder);
     ~IGraphicsX11() override;
 
     // parent: an X window id (null: a top-level window of its own). Returns the
@@ -36,7 +36,7 @@ public:
     bool IsWindowOpen() override;
     bool DrawToScreen() override;
     void OpenTextEntry(IControl* control, const IText& style, const IRECT& rect, const std::string& text,
-                       IParam* param) override;
+                       const IParam* param) override;
     void EndTextEntry() override;
     IPopupMenu* OpenPopupMenu(IPopupMenu& menu, const IRECT& rect) override;
     std::unique_ptr<KitBitmap> LoadBitmapFile(int bitmapId, const std::string& fileName) override;
@@ -46,7 +46,7 @@ public:
     // Handles the events waiting, polls for dirty controls when a poll is due
     // and paints what needs it. False once the window is gone (closed by the
     // user or with its parent).
-    bool Idle();
+    bool Idle() override;
 
     unsigned long WindowId() const { return mWindow; }
     int Scale() const { return mScale; }
@@ -82,7 +82,7 @@ private:
 
     X11TextField mField;
     IControl* mEdControl = nullptr;
-    IParam* mEdParam = nullptr;
+    const IParam* mEdParam = nullptr;
     IText mEdStyle;
     IRECT mEdRect;
 

@@ -37,7 +37,7 @@ std::atomic<unsigned> gInstancesMade{0};
 
 Cirrane::Cirrane(const PlatformContext& platform)
     : IEffectBase(kNumParams, kCirraneChannels, 1, kCirraneEffectName, kCirraneProductName, kCirraneManufacturerName,
-                  kUnitVersion, kCirraneUniqueId, kCirraneManufacturerId, kLatencyDirect, false, ApiKind::kAax)
+                  kUnitVersion, kCirraneUniqueId, kCirraneManufacturerId, kLatencyDirect, false, platform.api)
 {
     FftConvolver6::InitFft();
     mStageOffset = static_cast<int>(gInstancesMade.fetch_add(1, std::memory_order_relaxed) % kStageOffsets);
@@ -52,7 +52,7 @@ Cirrane::Cirrane(const PlatformContext& platform)
     // The editor knows where the window system keeps the shipped files.
     std::unique_ptr<IEditorView> editor;
     if (platform.makeEditor)
-        editor = platform.makeEditor(*this, platform.resourceSearchPath);
+        editor = platform.makeEditor(EditorParams(), platform.resourceSearchPath);
     if (editor)
         editor->ResourceFolder(mResourceFolder);
     else
@@ -88,12 +88,7 @@ Cirrane::~Cirrane()
 IEffectBase::Refusal Cirrane::RefusalAt(double sampleRate) const
 {
     if (!IsSupportedSampleRate(sampleRate))
-    {
-        char reason[96];
-        std::snprintf(reason, sizeof reason, "cannot run at %.10g Hz; it renders %d to %d Hz", sampleRate,
-                      kLowestSampleRate, kHighestSampleRate);
-        return {Refusal::Kind::kSampleRate, reason};
-    }
+        return {Refusal::Kind::kSampleRate, UnsupportedRateReason(sampleRate)};
     if (!mHrtfProblem.empty())
         return {Refusal::Kind::kMissingData, mHrtfProblem};
     return {};
@@ -110,13 +105,6 @@ void Cirrane::ParameterChanged(int index)
     case kGain: mGainSmoother->SetTarget(ParamAt(kGain)->GainFromDecibels()); break;
     default: return;
     }
-    SyncEditorControl(index);
-}
-
-void Cirrane::SyncEditorControl(int index)
-{
-    if (IEditorView* editor = Editor())
-        editor->UpdateParameterDisplay(index, ParamAt(index)->Value(), false);
 }
 
 void Cirrane::PrepareProcessing()

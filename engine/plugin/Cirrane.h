@@ -62,7 +62,6 @@ public:
     Refusal RefusalAt(double sampleRate) const override;
 
 private:
-    void SyncEditorControl(int index);
     void ReserveWorkingBuffers();
     void ProcessPiece(double** inputs, double** outputs, int nFrames);
     void FinishBlock(double** outputs, int nFrames, bool stopping);

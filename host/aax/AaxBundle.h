@@ -4,7 +4,7 @@
 #include <string>
 
 class IEditorView;
-class IEffectBase;
+class IEditorParams;
 class IGraphics;
 
 // Layout of the bundle folder Cirrane.aaxplugin: the module in
@@ -15,7 +15,4 @@ inline constexpr const char* kAaxResourcesFolder = "Resources";
 
 // The editor an AAX instance shows, for the window system of this build.
 // Construction thread.
-std::unique_ptr<IEditorView> MakeAaxEditor(IEffectBase& plug, const std::string& searchPath);
-// The host's periodic call to its open editor (events, redraw polls) for the
-// window systems that need one. User-interface thread.
-void IdleAaxEditor(IGraphics& editor);
+std::unique_ptr<IEditorView> MakeAaxEditor(IEditorParams& plug, const std::string& searchPath);

@@ -10,7 +10,7 @@
 #include "editor/x11/IGraphicsX11.h"
 #endif
 
-std::unique_ptr<IEditorView> MakeAaxEditor(IEffectBase& plug, const std::string& searchPath)
+std::unique_ptr<IEditorView> MakeAaxEditor(IEditorParams& plug, const std::string& searchPath)
 {
 #if defined(__APPLE__)
     return MakeCocoaCirraneEditor(plug, searchPath);
@@ -19,13 +19,5 @@ std::unique_ptr<IEditorView> MakeAaxEditor(IEffectBase& plug, const std::string&
     auto graphics = std::make_unique<IGraphicsX11>(&plug, kCirraneEditorWidth, kCirraneEditorHeight, 0, searchPath);
     LayOutCirraneEditor(plug, *graphics);
     return graphics;
-#endif
-}
-
-void IdleAaxEditor([[maybe_unused]] IGraphics& editor)
-{
-#if !defined(__APPLE__)
-    if (auto* x11 = dynamic_cast<IGraphicsX11*>(&editor))
-        x11->Idle();
 #endif
 }

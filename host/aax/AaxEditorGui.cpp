@@ -34,8 +34,11 @@ void AAX_CEffectGUI_Editor::CreateViewContainer()
     void* parent = GetViewContainerPtr();
     if (parent == nullptr || mEditor == nullptr || mOpen)
         return;
+    auto* effect = dynamic_cast<IEffectAAX*>(GetEffectParameters());
+    if (effect == nullptr)
+        return;
     mEditor->SetHostViewContainer(this);
-    mEditor->OpenWindow(parent);
+    effect->Driver().OpenEditor(parent);
     mOpen = true;
 }
 
@@ -43,7 +46,8 @@ void AAX_CEffectGUI_Editor::DeleteViewContainer()
 {
     if (mEditor == nullptr || !mOpen)
         return;
-    mEditor->CloseWindow();
+    if (auto* effect = dynamic_cast<IEffectAAX*>(GetEffectParameters()))
+        effect->Driver().CloseEditor();
     mEditor->SetHostViewContainer(nullptr);
     mOpen = false;
 }
@@ -73,7 +77,8 @@ int32_t AAX_CEffectGUI_Editor::HandleParameterMouseDown(const char* paramId, uin
 
 AAX_Result AAX_CEffectGUI_Editor::TimerWakeup()
 {
-    if (mEditor != nullptr && mOpen)
-        IdleAaxEditor(*mEditor);
+    auto* effect = dynamic_cast<IEffectAAX*>(GetEffectParameters());
+    if (effect != nullptr && mEditor != nullptr && mOpen)
+        effect->Driver().IdleEditor();
     return AAX_SUCCESS;
 }

@@ -36,6 +36,7 @@ IACFUnknown* CreateCirraneAAX()
         PlatformContext platform;
         platform.resourceSearchPath = BundleResourceFolder();
         platform.makeEditor = MakeAaxEditor;
+        platform.api = ApiKind::kAax;
         std::unique_ptr<IEffectBase> plug = CreateCirrane(platform);
         if (!plug)
             return nullptr;

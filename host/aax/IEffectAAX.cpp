@@ -192,9 +192,11 @@ AAX_Result IEffectAAX::UpdateParameterNormalizedValue(AAX_CParamID id, double va
         parameter->GetValueAsBool(&bypassed);
         mBypassed.store(bypassed, std::memory_order_relaxed);
     }
+    // Automation, the host's controls, and the echo of the editor's own
+    // edits, which the driver recognises and does not apply again.
     for (int i = 0; i < static_cast<int>(mParamIds.size()); ++i)
         if (mParamIds[static_cast<size_t>(i)] == id)
-            mPlug->SetParameterFromHost(i, value);
+            mDriver.SetParameterNormalized(i, value, ParamSource::kHost);
     const AAX_Result result = mPacketDispatcher.SetDirty(id);
     if (previous != value)
         ++mNumPlugInChanges;

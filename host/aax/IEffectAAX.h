@@ -35,6 +35,8 @@ public:
     ~IEffectAAX() override;
 
     IEffectBase& Plug() { return *mPlug; }
+    // The seam the editor bridge opens, idles and closes the editor through.
+    IEffectDriver& Driver() { return mDriver; }
     // The host's identifier of base parameter index ("1" for 0); empty before EffectInit.
     std::string ParamId(int index) const;
     // The master-bypass parameter's identifier.

@@ -37,7 +37,7 @@ AAX_Result IEffectAAX::GetChunkSize(AAX_CTypeID chunkId, uint32_t* size) const
         return AAX_ERROR_INVALID_CHUNK_ID;
     }
     StateBuffer state;
-    if (mPlug->SaveState(state))
+    if (mDriver.SaveState(state))
         *size = static_cast<uint32_t>(state.Size());
     return AAX_SUCCESS;
 }
@@ -47,7 +47,7 @@ AAX_Result IEffectAAX::GetChunk(AAX_CTypeID chunkId, AAX_SPlugInChunk* chunk) co
     StateBuffer state;
     if (chunk == nullptr)
         return AAX_ERROR_NULL_ARGUMENT;
-    if (!IsStateChunk(chunkId) || !mPlug->SaveState(state))
+    if (!IsStateChunk(chunkId) || !mDriver.SaveState(state))
         return AAX_ERROR_INVALID_CHUNK_ID;
     chunk->fSize = state.Size();
     if (state.Size() > 0)
@@ -64,13 +64,12 @@ AAX_Result IEffectAAX::SetChunk(AAX_CTypeID chunkId, const AAX_SPlugInChunk* chu
     StateBuffer state;
     if (chunk->fSize > 0 && !state.PutBytes(chunk->fData, chunk->fSize))
         return AAX_ERROR_INVALID_CHUNK_ID;
-    if (const std::string problem = mPlug->StateProblem(state); !problem.empty())
+    // The host learns the restored values through its own set requests.
+    if (const std::string problem = mDriver.LoadState(state); !problem.empty())
     {
         ReportRefusal("the saved chunk " + problem);
         return AAX_ERROR_MALFORMED_CHUNK;
     }
-    // The host learns the restored values through its own set requests.
-    mPlug->RestoreStateFromHost(state);
     ++mNumPlugInChanges;
     return AAX_SUCCESS;
 }
@@ -86,6 +85,6 @@ AAX_Result IEffectAAX::CompareActiveChunk(const AAX_SPlugInChunk* chunk, AAX_CBo
     }
     StateBuffer data;
     const bool readable = chunk->fSize >= mPlug->ParamCount() * 8 && data.PutBytes(chunk->fData, chunk->fSize);
-    *isEqual = readable && mPlug->StateEquals(data, 0);
+    *isEqual = readable && mDriver.StateEquals(data);
     return AAX_SUCCESS;
 }

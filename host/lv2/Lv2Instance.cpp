@@ -8,6 +8,7 @@
 
 #include <lv2/atom/util.h>
 
+#include "description/CirraneDescription.h"
 #include "engine/plugin/SampleRates.h"
 #include "framework/IEffectBase.h"
 #include "framework/IEffectDriver.h"
@@ -37,22 +38,22 @@ std::unique_ptr<Lv2Instance> Lv2Instance::Create(int inputs, double sampleRate, 
     const Lv2HostFeatures host = ReadHostFeatures(features);
     if (inputs < 1 || inputs > kLv2MaxInputs)
         return nullptr;
+    // Checked before the set is loaded: a wrong rate costs the host nothing.
     if (!IsSupportedSampleRate(sampleRate))
     {
-        char message[160];
-        std::snprintf(message, sizeof message, "OV Cirrane: cannot run at %.10g Hz; it renders %d to %d Hz", sampleRate,
-                      kLowestSampleRate, kHighestSampleRate);
-        ReportRefusal(host, message);
+        ReportRefusal(host, std::string(kCirraneEffectName) + ": " + UnsupportedRateReason(sampleRate));
         return nullptr;
     }
     std::unique_ptr<Lv2Instance> instance(new Lv2Instance());
     PlatformContext platform{};
     platform.resourceSearchPath = DataFolder(bundlePath);
+    platform.api = ApiKind::kLv2;
     std::string refusal;
     instance->mEffect = CreateLv2Plugin(platform, refusal);
     if (!instance->mEffect)
     {
-        ReportRefusal(host, "OV Cirrane: " + (refusal.empty() ? std::string("cannot be created") : refusal));
+        ReportRefusal(host, std::string(kCirraneEffectName) + ": " +
+                                (refusal.empty() ? std::string("cannot be created") : refusal));
         return nullptr;
     }
 
@@ -146,7 +147,8 @@ void Lv2Instance::PushChangedParameters()
         if (!std::isfinite(v) || (mAnnounced && v == mLastParam[i]))
             continue;
         mLastParam[i] = v;
-        fx.SetParameterFromHost(i, param->ToNormalized(v));
+        // Ports carry plain values: they reach the parameter without a detour through positions.
+        mDriver->SetParameter(i, v, ParamSource::kHost);
     }
     mAnnounced = true;
 }

@@ -23,22 +23,12 @@ namespace
 constexpr int kEngineBlock = 1024;
 constexpr int kBypassFade = 1024;  // frames of the bypass crossfade
 
+// Channel c's noise has the seed seed + c.
 Signal NoiseSignal(int channels, int length, uint32_t seed, double amplitude = 0.5)
 {
     Signal s;
     for (int c = 0; c < channels; ++c)
-    {
-        const std::vector<double> d = WhiteNoise(length, seed + static_cast<uint32_t>(c), amplitude);
-        s.emplace_back(d.begin(), d.end());
-    }
-    return s;
-}
-
-Signal Impulses(int channels, int length, int at, float height = 1.0f)
-{
-    Signal s(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(length), 0.0f));
-    for (auto& c : s)
-        c[static_cast<size_t>(at)] = height;
+        s.push_back(WhiteNoise<float>(length, seed + static_cast<uint32_t>(c), amplitude));
     return s;
 }
 
@@ -55,31 +45,6 @@ void Append(Signal& to, const Signal& more)
     to.resize(more.size());
     for (size_t c = 0; c < more.size(); ++c)
         to[c].insert(to[c].end(), more[c].begin(), more[c].end());
-}
-
-// Index of the first sample above threshold in magnitude; the length when none is.
-size_t FirstAbove(const std::vector<float>& x, float threshold)
-{
-    for (size_t i = 0; i < x.size(); ++i)
-        if (std::fabs(x[i]) > threshold)
-            return i;
-    return x.size();
-}
-
-float Peak(const std::vector<float>& x)
-{
-    float peak = 0.0f;
-    for (float v : x)
-        peak = std::max(peak, std::fabs(v));
-    return peak;
-}
-
-double MaxDiff(const std::vector<float>& a, const std::vector<float>& b)
-{
-    double worst = a.size() == b.size() ? 0.0 : 1e9;
-    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-        worst = std::max(worst, std::fabs(static_cast<double>(a[i]) - b[i]));
-    return worst;
 }
 
 std::vector<int> RandomCalls(int longest, uint32_t seed)
@@ -163,7 +128,7 @@ TEST_P(HostConformance, MeasuredLatencyEqualsTheReportedLatencyAtEveryCallLength
     {
         for (int inputs : {1, 2})
         {
-            Signal in = Impulses(inputs, kAt + 1 + 2 * kEngineBlock + 4096, kAt);
+            Signal in(static_cast<size_t>(inputs), Impulse<float>(kAt + 1 + 2 * kEngineBlock + 4096, kAt));
             for (auto& channel : in)
                 channel[kEarly] = 0.5f;
             const auto reference = DirectRender(in, rate);
@@ -192,7 +157,7 @@ TEST_P(HostConformance, MeasuredLatencyEqualsTheReportedLatencyAtEveryCallLength
                 }
                 auto [first, added] = firstAtLatency.emplace(latency, out);
                 for (size_t c = 0; c < 2 && !added; ++c)
-                    EXPECT_LE(MaxDiff(out[c], first->second[c]), 1e-6) << "channel " << c;
+                    EXPECT_LE(MaxAbsDiffSameLength(out[c], first->second[c]), 1e-6) << "channel " << c;
             }
         }
     }
@@ -267,7 +232,7 @@ TEST_P(HostConformance, ABypassSwitchCrossfadesOver1024FramesAndBack)
             const std::vector<float>& source = in[std::min(c, in.size() - 1)];
             const std::vector<float>& p = processed[c];
             const std::vector<float>& o = out[c];
-            ASSERT_GT(MaxDiff(p, std::vector<float>(o.size(), 0.0f)), 0.01);
+            ASSERT_GT(MaxAbsDiffSameLength(p, std::vector<float>(o.size(), 0.0f)), 0.01);
             for (size_t t = 0; t < kOn; ++t)
                 ASSERT_EQ(o[t], p[t]) << t;
             for (size_t t = kOn; t < kOff; ++t)
@@ -308,8 +273,8 @@ TEST_P(HostConformance, SilentWhileTheTransportIsStoppedAndFadesInWhenItStarts)
     const Signal noise = NoiseSignal(2, 16384, 7);
     host->SetPlaying(false);
     const Signal stopped = host->Process(noise);
-    EXPECT_EQ(Peak(stopped[0]), 0.0f);
-    EXPECT_EQ(Peak(stopped[1]), 0.0f);
+    EXPECT_EQ(PeakAbs(stopped[0]), 0.0);
+    EXPECT_EQ(PeakAbs(stopped[1]), 0.0);
     host->SetPlaying(true);
     const Signal playing = host->Process(noise);
     const size_t latency = static_cast<size_t>(host->ReportedLatency());
@@ -338,7 +303,7 @@ TEST_P(HostConformance, TransportStopAndStartEdges)
     const Signal neverTold = Create(48000.0, 1, {kCall})->Process(dc);
     const auto told = Create(48000.0, 1, {kCall});
     told->SetPlaying(true);
-    EXPECT_EQ(MaxDiff(told->Process(dc)[0], neverTold[0]), 0.0);
+    EXPECT_EQ(MaxAbsDiffSameLength(told->Process(dc)[0], neverTold[0]), 0.0);
     EXPECT_GT(std::fabs(neverTold[0][20000]), 0.01);
 
     const auto host = Create(48000.0, 1, {kCall});
@@ -375,9 +340,9 @@ TEST_P(HostConformance, AClickAtAzimuth90IsEarlierAndLouderOnTheRight)
         SCOPED_TRACE(LayoutName(inputs));
         const auto host = Create(48000.0, inputs, {512});
         host->SetParameter(HostParam::kAzimuth, 90.0);
-        const Signal out = host->Process(Impulses(inputs, 12000, 3000));
+        const Signal out = host->Process(Signal(static_cast<size_t>(inputs), Impulse<float>(12000, 3000)));
         EXPECT_LT(FirstAbove(out[1], 1e-6f), FirstAbove(out[0], 1e-6f));
-        EXPECT_GT(Peak(out[1]), 2.0f * Peak(out[0]));
+        EXPECT_GT(PeakAbs(out[1]), 2.0 * PeakAbs(out[0]));
     }
 }
 
@@ -406,9 +371,9 @@ TEST_P(HostConformance, StateFromOneInstanceRestoresAnotherToTheSameOutput)
         const Signal d = defaults->Process(noise);
         for (size_t c = 0; c < 2; ++c)
         {
-            EXPECT_GT(Peak(a[c]), 0.01f) << c;
-            EXPECT_LE(MaxDiff(a[c], b[c]), 1e-6) << c;
-            EXPECT_GT(MaxDiff(a[c], d[c]), 1e-3) << c;
+            EXPECT_GT(PeakAbs(a[c]), 0.01f) << c;
+            EXPECT_LE(MaxAbsDiffSameLength(a[c], b[c]), 1e-6) << c;
+            EXPECT_GT(MaxAbsDiffSameLength(a[c], d[c]), 1e-3) << c;
         }
     }
 }
@@ -510,7 +475,7 @@ TEST(HostsAgree, TheSameAutomationGivesTheSameOutputInEveryHost)
     std::map<std::pair<int, int>, std::vector<const Render*>> groups;
     for (const Render& r : renders)
     {
-        EXPECT_GT(MaxDiff(r.out[0], r.out[1]), 1e-3) << r.name << ": the two ears differ";
+        EXPECT_GT(MaxAbsDiffSameLength(r.out[0], r.out[1]), 1e-3) << r.name << ": the two ears differ";
         groups[{r.call, r.latency}].push_back(&r);
     }
     std::set<std::string> compared;
@@ -521,7 +486,7 @@ TEST(HostsAgree, TheSameAutomationGivesTheSameOutputInEveryHost)
                 continue;
             SCOPED_TRACE(r->name + " against " + group.front()->name);
             for (size_t c = 0; c < 2; ++c)
-                EXPECT_LE(MaxDiff(r->out[c], group.front()->out[c]), 1e-6) << "channel " << c;
+                EXPECT_LE(MaxAbsDiffSameLength(r->out[c], group.front()->out[c]), 1e-6) << "channel " << c;
             compared.insert(r->row);
             compared.insert(group.front()->row);
         }

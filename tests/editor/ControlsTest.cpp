@@ -194,7 +194,7 @@ TEST_F(ControlsTest, CaptionShowsValueBlankAndUnit)
     } cases[] = {{3, 3.5, "3.5 dB"}, {0, -12.34, "-12.3  "}, {1, -0.04, "-0.0  "}, {2, 90.0, "90.0  "}};
     for (const auto& c : cases)
     {
-        mPlug.SetParameterFromHost(c.param, mPlug.ParamAt(c.param)->ToNormalized(c.value));
+        mPlug.SetFromHost(c.param, mPlug.ParamAt(c.param)->ToNormalized(c.value));
         ICaptionControl caption(&mPlug, IRECT(0, 0, 80, 14), c.param, IText(), true);
         EXPECT_EQ(caption.CaptionText(), c.text);
         ICaptionControl bare(&mPlug, IRECT(0, 0, 80, 14), c.param, IText(), false);

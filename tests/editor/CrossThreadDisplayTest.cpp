@@ -31,11 +31,11 @@ TEST(CrossThreadDisplayTest, HostValuesReachTheControlsBeforeTheNextTick)
     std::thread host([&] {
         for (int i = 1; i < kSteps; ++i)
             for (int p = 0; p < 4; ++p)
-                plug.SetParameterFromHost(p, position(i, p));
+                plug.SetFromHost(p, position(i, p));
         while (!dragsDone)
             std::this_thread::yield();
         for (int p = 0; p < 4; ++p)
-            plug.SetParameterFromHost(p, position(kSteps, p));
+            plug.SetFromHost(p, position(kSteps, p));
         hostDone = true;
     });
     int ticks = 0;

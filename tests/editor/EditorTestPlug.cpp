@@ -1,29 +1,39 @@
 #include "tests/editor/EditorTestPlug.h"
 
-#include "CirraneVersion.h"
-#include "description/CirraneParameterSetup.h"
-
-EditorTestPlug::EditorTestPlug()
-    : IEffectBase(kCirraneParamSlots, kCirraneChannels, 1, kCirraneEffectName, kCirraneProductName,
-                  kCirraneManufacturerName, kCirraneVendorVersion, kCirraneUniqueId, kCirraneManufacturerId, 1024,
-                  false, ApiKind::kAax)
+EditorTestPlug::~EditorTestPlug()
 {
-    SetUpCirraneParameters(*this);
+    // The editor reads the table: it goes first.
+    AttachView(nullptr);
+    mEditor.reset();
 }
 
-void EditorTestPlug::BeginHostEdit(int index)
+void EditorTestPlug::AttachEditor(std::unique_ptr<IEditorView> editor)
+{
+    if (!editor)
+        return;
+    AttachView(editor.get());
+    mEditor = std::move(editor);
+}
+
+void EditorTestPlug::SetFromHost(int index, double normalized)
+{
+    if (const IParam* param = Describe(index))
+        SetFromOutside(index, param->ValueFromNormalized(normalized));
+}
+
+void EditorTestPlug::EditBegan(int index)
 {
     ++mBegins;
     mEdits.push_back("begin " + std::to_string(index));
 }
 
-void EditorTestPlug::EndHostEdit(int index)
+void EditorTestPlug::EditEnded(int index)
 {
     ++mEnds;
     mEdits.push_back("end " + std::to_string(index));
 }
 
-void EditorTestPlug::SendHostEdit(int index, double)
+void EditorTestPlug::EditChanged(int index, double, double)
 {
     mEdits.push_back("send " + std::to_string(index));
 }

@@ -1,25 +1,36 @@
 #pragma once
 
-#include "framework/IEffectBase.h"
+#include "description/CirraneParamTable.h"
+#include "framework/IEditorView.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
-// A plug-in base with the four parameters of the Cirrane plug-in (and its unset
-// fifth slot), no engine. Records the host-edit brackets the editor sends.
-class EditorTestPlug : public IEffectBase
+// The Cirrane plug-in's parameter table as an editor's face, no engine. Owns
+// the editor it is given, and records the gesture brackets the editor sends.
+class EditorTestPlug : public CirraneParamTable
 {
 public:
-    EditorTestPlug();
+    ~EditorTestPlug() override;
 
-    void BeginHostEdit(int index) override;
-    void EndHostEdit(int index) override;
-    void SendHostEdit(int index, double normalized) override;
+    // Takes the editor and shows every parameter on it, as the plug-in does.
+    void AttachEditor(std::unique_ptr<IEditorView> editor);
+    IEditorView* Editor() { return mEditor.get(); }
+    // A host's change of parameter index to a normalised position.
+    void SetFromHost(int index, double normalized);
 
     // "begin 0", "send 0", "end 0", in call order.
     std::vector<std::string> mEdits;
     int mBegins = 0;
     int mEnds = 0;
+
+private:
+    void EditBegan(int index) override;
+    void EditChanged(int index, double plain, double normalized) override;
+    void EditEnded(int index) override;
+
+    std::unique_ptr<IEditorView> mEditor;
 };
 
 // The repository's shipped resources, where the artwork lives.

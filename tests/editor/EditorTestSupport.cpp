@@ -56,5 +56,5 @@ IControl* AttachedEditorTest::Control(int i)
 
 void AttachedEditorTest::SetPlain(int p, double v)
 {
-    mPlug.SetParameterFromHost(p, mPlug.ParamAt(p)->ToNormalized(v));
+    mPlug.SetFromHost(p, mPlug.ParamAt(p)->ToNormalized(v));
 }

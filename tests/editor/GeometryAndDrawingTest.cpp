@@ -44,7 +44,7 @@ TEST(IRECTTest, UnionIgnoresEmptyRectanglesOnly)
 class StripProbe : public IControl
 {
 public:
-    StripProbe(IEffectBase* plug, const IStripBitmap& strip, int state)
+    StripProbe(IEditorParams* plug, const IStripBitmap& strip, int state)
         : IControl(plug, IRECT(0, 0, strip.W, strip.FrameH())), mStrip(strip), mState(state)
     {
     }
@@ -127,7 +127,7 @@ TEST_F(DrawingTest, CollectDirtyAreaWithOnlyAnEmptyDirtyRectangle)
     class Empty : public IControl
     {
     public:
-        explicit Empty(IEffectBase* plug) : IControl(plug, IRECT()) {}
+        explicit Empty(IEditorParams* plug) : IControl(plug, IRECT()) {}
         bool Draw(IGraphics&) override { return true; }
     };
     mGraphics.AttachControl(new Empty(&mPlug));

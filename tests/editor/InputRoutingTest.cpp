@@ -88,7 +88,7 @@ TEST_F(InputRoutingTest, HostHandledClickStillEndsTheEdit)
     mGraphics->SetHostViewContainer(&host);
     IMouseKeys keys = LeftKeys();
     keys.A = true;  // would restore the default if the control saw the press
-    mPlug.SetParameterFromHost(0, 0.9);
+    mPlug.SetFromHost(0, 0.9);
     int x, y;
     Centre(Control(kAzimuthKnob), x, y);
     mGraphics->OnMouseDown(x, y, keys);
@@ -155,7 +155,7 @@ TEST_F(InputRoutingTest, KeysAreReportedUnhandled)
 
 TEST_F(InputRoutingTest, ClickOnCaptionOpensTextEntryWithThePlainValue)
 {
-    mPlug.SetParameterFromHost(3, mPlug.ParamAt(3)->ToNormalized(-4.3));
+    mPlug.SetFromHost(3, mPlug.ParamAt(3)->ToNormalized(-4.3));
     int x, y;
     Centre(Control(kGainCaption), x, y);
     mGraphics->OnMouseDown(x, y, LeftKeys());
@@ -189,7 +189,7 @@ TEST_F(InputRoutingTest, TypedValues)
                  {"+3e1", 30.0},   {"1e-999", 0.0}, {"-0", 0.0},    {".5", 0.5}};
     for (const auto& c : cases)
     {
-        mPlug.SetParameterFromHost(0, 0.25);
+        mPlug.SetFromHost(0, 0.25);
         mGraphics->ApplyEnteredText(caption, azimuth, c.text);
         EXPECT_NEAR(Plain(0), c.plain, 1e-9) << '"' << c.text << '"';
     }
@@ -200,7 +200,7 @@ TEST_F(InputRoutingTest, TypedValues)
 TEST_F(InputRoutingTest, TextThatIsNoFiniteNumberChangesNothing)
 {
     IControl* caption = Control(kAzimuthCaption);
-    mPlug.SetParameterFromHost(0, 0.25);
+    mPlug.SetFromHost(0, 0.25);
     const size_t editsBefore = mPlug.mEdits.size();
     for (const char* text : {"nan", "NAN(1)", "inf", "-infinity", "1e999", "-1e999", "", "-", ".", "+", "abc", "e5"})
     {

@@ -6,16 +6,10 @@
 #include "tests/framework/RecordingBase.h"
 #include "tests/support/Signals.h"
 #include "tests/support/TestHost.h"
+#include "tests/framework/DispatchSteps.h"
 
 namespace
 {
-std::vector<double> Impulse(int n, int at)
-{
-    std::vector<double> x(static_cast<size_t>(n), 0.0);
-    x[static_cast<size_t>(at)] = 1.0;
-    return x;
-}
-
 // x delayed by d frames, same length, silence first.
 std::vector<double> Delayed(const std::vector<double>& x, int d)
 {
@@ -67,17 +61,17 @@ TEST(Bypass, WithoutLatencyOutputsFollowInputsInTheSameBlock)
     {
         // Latency but no delay created: straight through as well.
         RecordingBase base("1-2-0 2-2-0", 1024);
-        base.ChangeBlockSize(256);
-        base.MarkInputsConnected(0, 2, true);
-        base.MarkOutputsConnected(0, 2, true);
+        DispatchSteps(base).ChangeBlockSize(256);
+        DispatchSteps(base).MarkInputsConnected(0, 2, true);
+        DispatchSteps(base).MarkOutputsConnected(0, 2, true);
         std::vector<double> out0(256, 9.0), out1(256, 9.0);
         const double* ins[] = {x.data(), x.data()};
         double* outs[] = {out0.data(), out1.data()};
         std::lock_guard lock(base.Mutex());
-        base.BindInputs(0, 2, ins, 256);
-        base.BindOutputs(0, 2, outs);
-        base.SetBypassed(true, false);
-        base.RunProcessBlock(256);
+        DispatchSteps(base).BindInputs(0, 2, ins, 256);
+        DispatchSteps(base).BindOutputs(0, 2, outs);
+        DispatchSteps(base).SetBypassed(true, false);
+        DispatchSteps(base).RunProcessBlock(256);
         EXPECT_EQ(out0, x);
         EXPECT_EQ(out1, x);
     }
@@ -89,9 +83,9 @@ TEST(Bypass, WithoutLatencyOutputsFollowInputsInTheSameBlock)
         std::vector<double> out0(16, 9.0), out1(16, 9.0);
         double* outs[] = {out0.data(), out1.data()};
         std::lock_guard lock(base.Mutex());
-        base.BindOutputs(0, 2, outs);
-        base.SetBypassed(true, false);
-        base.RunProcessBlock(16);
+        DispatchSteps(base).BindOutputs(0, 2, outs);
+        DispatchSteps(base).SetBypassed(true, false);
+        DispatchSteps(base).RunProcessBlock(16);
         EXPECT_EQ(out0, std::vector<double>(16, 0.0));
         EXPECT_EQ(out1, std::vector<double>(16, 0.0));
     }

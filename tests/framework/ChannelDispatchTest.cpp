@@ -7,6 +7,7 @@
 #include "framework/IEffectDriver.h"
 #include "tests/framework/RecordingBase.h"
 #include "tests/support/TestHost.h"
+#include "tests/framework/DispatchSteps.h"
 
 namespace
 {
@@ -113,7 +114,7 @@ TEST(ChannelDispatch, FloatAndDoubleConversion)
 TEST(ChannelDispatch, UnconnectedOutputsAreNotWritten)
 {
     RecordingBase base;
-    base.ChangeBlockSize(4);
+    DispatchSteps(base).ChangeBlockSize(4);
     float in0[4] = {1, 2, 3, 4};
     float out0[4] = {9, 9, 9, 9};
     float out1[4] = {9, 9, 9, 9};
@@ -121,23 +122,23 @@ TEST(ChannelDispatch, UnconnectedOutputsAreNotWritten)
     float* outs[] = {out0};
 
     std::lock_guard lock(base.Mutex());
-    base.MarkInputsConnected(0, 1, true);
-    base.MarkInputsConnected(1, 1, false);
-    base.BindInputs(0, 2, ins, 4);
-    base.MarkOutputsConnected(0, 1, true);
-    base.MarkOutputsConnected(1, 1, false);
-    base.BindOutputs(0, 2, outs);
+    DispatchSteps(base).MarkInputsConnected(0, 1, true);
+    DispatchSteps(base).MarkInputsConnected(1, 1, false);
+    DispatchSteps(base).BindInputs(0, 2, ins, 4);
+    DispatchSteps(base).MarkOutputsConnected(0, 1, true);
+    DispatchSteps(base).MarkOutputsConnected(1, 1, false);
+    DispatchSteps(base).BindOutputs(0, 2, outs);
     EXPECT_TRUE(base.OutputConnected(0));
     EXPECT_FALSE(base.OutputConnected(1));
     EXPECT_NE(base.OutputSlot(1), nullptr) << "an unconnected channel's slot points at its scratch";
-    base.RunProcessBlock(4);
+    DispatchSteps(base).RunProcessBlock(4);
     EXPECT_EQ(std::vector<float>(out0, out0 + 4), std::vector<float>({1, 2, 3, 4}));
     EXPECT_EQ(std::vector<float>(out1, out1 + 4), std::vector<float>(4, 9.0f));
 
     // The host's buffers are valid for one block only: a block that binds no
     // outputs writes nothing into last block's buffers.
     out0[0] = 9;
-    base.RunProcessBlock(4);
+    DispatchSteps(base).RunProcessBlock(4);
     EXPECT_EQ(out0[0], 9.0f);
 }
 
@@ -147,12 +148,12 @@ TEST(ChannelDispatch, BlockSizeChangeAndOversizedBlocks)
     TestHost host(base, 44100.0, 16);
     host.Process({std::vector<float>(16, 0.5f), std::vector<float>(16, 0.5f)}, 2);
     ASSERT_NE(base.InputSlot(0), nullptr);
-    base.ChangeBlockSize(16);
+    DispatchSteps(base).ChangeBlockSize(16);
     EXPECT_EQ(base.InputSlot(0)[0], 0.5) << "the same size keeps the scratch";
-    base.ChangeBlockSize(32);
+    DispatchSteps(base).ChangeBlockSize(32);
     ASSERT_NE(base.InputSlot(0), nullptr);
     EXPECT_EQ(base.InputSlot(0)[31], 0.0) << "a new size clears it (and slots follow the storage)";
-    base.ChangeBlockSize(16);
+    DispatchSteps(base).ChangeBlockSize(16);
 
     // A host block beyond the block size: the scratch is never overrun; the
     // frames beyond it come out silent instead of unprocessed.
@@ -162,9 +163,9 @@ TEST(ChannelDispatch, BlockSizeChangeAndOversizedBlocks)
     float* outs[] = {out0.data(), out1.data()};
     {
         std::lock_guard lock(base.Mutex());
-        base.BindInputs(0, 2, ins, 24);
-        base.BindOutputs(0, 2, outs);
-        base.RunProcessBlock(24);
+        DispatchSteps(base).BindInputs(0, 2, ins, 24);
+        DispatchSteps(base).BindOutputs(0, 2, outs);
+        DispatchSteps(base).RunProcessBlock(24);
     }
     EXPECT_EQ(base.frames.back(), 16);
     EXPECT_EQ(std::vector<float>(out0.begin(), out0.begin() + 16), std::vector<float>(16, 0.5f));
@@ -174,8 +175,8 @@ TEST(ChannelDispatch, BlockSizeChangeAndOversizedBlocks)
     out0.assign(24, 9.0f);
     {
         std::lock_guard lock(base.Mutex());
-        base.BindOutputs(0, 2, outs);
-        base.RunProcessBlock(0);
+        DispatchSteps(base).BindOutputs(0, 2, outs);
+        DispatchSteps(base).RunProcessBlock(0);
     }
     EXPECT_EQ(base.frames.back(), 0);
     EXPECT_EQ(out0[0], 9.0f);

@@ -7,6 +7,7 @@
 #include "framework/HostKind.h"
 #include "tests/framework/RecordingBase.h"
 #include "tests/support/TestHost.h"
+#include "tests/framework/DispatchSteps.h"
 
 TEST(HostKind, FirstTableEntryFoundInTheNameWins)
 {
@@ -50,7 +51,7 @@ TEST(HostKind, SetHostRecordsKindAndVersion)
     RecordingBase base;
     EXPECT_EQ(base.HostType(), HostKind::kUninitialized);
     EXPECT_EQ(base.ApiType(), ApiKind::kAax);
-    base.SetHost("ProTools", 0x50009);
+    DispatchSteps(base).SetHost("ProTools", 0x50009);
     EXPECT_EQ(base.HostType(), HostKind::kProTools);
     EXPECT_EQ(base.HostVersion(), 0x50009);
 }
@@ -130,15 +131,15 @@ TEST(Transport, DuplicateSideChainsOnlyForThatHost)
     for (const auto& c : cases)
     {
         RecordingBase base("2-2-1");
-        base.SetHost(c.host, 0);
-        base.ChangeBlockSize(4);
+        DispatchSteps(base).SetHost(c.host, 0);
+        DispatchSteps(base).ChangeBlockSize(4);
         float main0[4] = {1, 2, 3, 4};
         float main1[4] = {5, 6, 7, 8};
         float side[4] = {1, 2, 3, c.sameSignal ? 4.0f : 4.5f};
         const float* ins[] = {main0, main1, side};
         std::lock_guard lock(base.Mutex());
-        base.MarkInputsConnected(0, 3, true);
-        base.BindInputs(0, 3, ins, 4);
+        DispatchSteps(base).MarkInputsConnected(0, 3, true);
+        DispatchSteps(base).BindInputs(0, 3, ins, 4);
         base.MarkDuplicateSideChains(4);
         EXPECT_TRUE(base.InputConnected(0)) << c.host;
         EXPECT_EQ(base.InputConnected(2), c.sideChainConnected) << c.host << " " << c.sameSignal;

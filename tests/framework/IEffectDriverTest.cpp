@@ -72,11 +72,6 @@ bool AllFinite(const Channels& out)
                 return false;
     return true;
 }
-
-std::vector<float> ToFloat(const std::vector<double>& x)
-{
-    return std::vector<float>(x.begin(), x.end());
-}
 }
 
 // A sine with a silent stretch, bypass switched on and off while it plays. The
@@ -149,7 +144,7 @@ TEST(IEffectDriver, BypassCrossfadesBetweenTheRunningEngineAndTheExactlyDelayedI
 TEST(IEffectDriver, NonFiniteInputIsSilenceAndAHugeBurstPassesOff)
 {
     constexpr double kRate = 48000.0;
-    std::vector<float> clean = ToFloat(WhiteNoise(40000, 21, 0.3));
+    std::vector<float> clean = WhiteNoise<float>(40000, 21, 0.3);
     const size_t burstBegin = 10000, burstEnd = 10400;
     for (size_t t = burstBegin; t < burstEnd; ++t)
         clean[t] = 0.0f;
@@ -188,7 +183,7 @@ TEST(IEffectDriver, MixedRunLengthsKeepTheReportedLatencyWithoutSeams)
     std::vector<float> in(30000, 0.0f);
     for (size_t at : impulses)
         in[at] = 1.0f;
-    const std::vector<float> noise = ToFloat(WhiteNoise(30000, 5, 0.3));
+    const std::vector<float> noise = WhiteNoise<float>(30000, 5, 0.3);
 
     for (int maxBlock : {1023, 2048})
     {

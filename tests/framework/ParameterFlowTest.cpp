@@ -88,10 +88,11 @@ private:
 };
 }
 
-TEST(ParameterFlow, GuiChangeInformsHostBeforeEngineWithMutexHeld)
+TEST(ParameterFlow, EditorChangeInformsHostBeforeEngineWithMutexHeld)
 {
     ProbedBase base;
-    base.SetParameterFromGUI(0, 0.75);
+    IEffectDriver driver(base, ApiKind::kAax);
+    driver.EditorParams().SetFromEditor(0, 0.75);
     base.probe.Join();
     EXPECT_EQ(base.ParamAt(0)->Value(), 90.0);
     EXPECT_EQ(base.events, std::vector<std::string>({"send 0 0.750000", "changed 0"}));
@@ -102,35 +103,132 @@ TEST(ParameterFlow, GuiChangeInformsHostBeforeEngineWithMutexHeld)
 TEST(ParameterFlow, IgnoredChanges)
 {
     RecordingBase base;
+    IEffectDriver driver(base, ApiKind::kAax);
     std::vector<std::string> log;
     base.AttachEditor(std::make_unique<RecordingEditor>(log));
     log.clear();
+    IEditorParams& face = driver.EditorParams();
     for (double x : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
     {
-        base.SetParameterFromGUI(3, x);
-        base.SetParameterFromHost(3, x);
+        face.SetFromEditor(3, x);
+        EXPECT_FALSE(driver.SetParameterNormalized(3, x));
+        EXPECT_FALSE(driver.SetParameter(3, x));
     }
     for (int index : {-1, 5})
     {
-        base.SetParameterFromGUI(index, 0.5);
-        base.SetParameterFromHost(index, 0.5);
+        face.BeginEdit(index);
+        face.SetFromEditor(index, 0.5);
+        face.EndEdit(index);
+        EXPECT_FALSE(driver.SetParameterNormalized(index, 0.5));
+        EXPECT_FALSE(driver.SetParameter(index, 1.0));
     }
     EXPECT_EQ(base.ParamAt(3)->Value(), 0.0);
     EXPECT_TRUE(base.events.empty());
     EXPECT_TRUE(log.empty());
 }
 
-TEST(ParameterFlow, HostChangeUpdatesEditorThenEngine)
+// A host change, by position or by plain value: set once, the engine told once,
+// the editor shown the plain value once. A plain value outside the range is
+// clamped into it.
+TEST(ParameterFlow, HostChangeReachesEngineAndEditorOnce)
 {
     RecordingBase base;
+    IEffectDriver driver(base, ApiKind::kAax);
     std::vector<std::string> log;
     base.AttachEditor(std::make_unique<RecordingEditor>(log));
     log.clear();
-    base.SetParameterFromHost(2, 0.5);
+    EXPECT_TRUE(driver.SetParameterNormalized(2, 0.5));
     EXPECT_EQ(base.ParamAt(2)->Value(), 45.5);
-    EXPECT_EQ(log, std::vector<std::string>({"display 2 0.500000 n"}));
-    EXPECT_EQ(base.events, std::vector<std::string>({"changed 2"}));
-    EXPECT_TRUE(base.Editor() != nullptr);
+    EXPECT_TRUE(driver.SetParameter(0, 200.0));
+    EXPECT_EQ(base.ParamAt(0)->Value(), 180.0);
+    EXPECT_EQ(log, std::vector<std::string>({"display 2 45.500000 p", "display 0 180.000000 p"}));
+    EXPECT_EQ(base.events, std::vector<std::string>({"changed 2", "changed 0"}));
+    EXPECT_EQ(driver.EditorParams().Value(2), 45.5);
+    char text[IParam::kTextBufferSize];
+    std::string unit;
+    driver.EditorParams().Format(3, text, true, &unit);
+    EXPECT_STREQ(text, "0.0");
+    EXPECT_EQ(unit, "dB");
+}
+
+namespace
+{
+// A host that echoes every edit back through its update path, at once (from
+// inside the send, as some hosts do) or after the gesture.
+struct EchoingSink : IHostSink
+{
+    void SendEdit(int index, double normalized) override
+    {
+        if (immediate)
+            driver->SetParameterNormalized(index, normalized);
+        else
+            pending.push_back({index, normalized});
+    }
+    void Deliver()
+    {
+        for (const auto& [index, normalized] : pending)
+            driver->SetParameterNormalized(index, normalized);
+        pending.clear();
+    }
+    IEffectDriver* driver = nullptr;
+    bool immediate = true;
+    std::vector<std::pair<int, double>> pending;
+};
+
+// One parameter on a whole-number grid, 0..10, so a position can round.
+struct SteppedBase : RecordingBase
+{
+    SteppedBase()
+    {
+        ParamAt(4)->SetKind(ParamKind::kInteger);
+        ParamAt(4)->SetupDouble("Steps", "", "", 0, 0, 10, 1);
+    }
+};
+}
+
+// The echo of the editor's own edit is not applied again, whenever it comes;
+// the control that made the edit is not told its own value back, unless
+// rounding moved it; host automation afterwards still reaches the editor.
+TEST(ParameterFlow, AnEditorEditIsAppliedOnceWhetherTheHostEchoesItAtOnceOrLater)
+{
+    for (const bool immediate : {true, false})
+    {
+        SCOPED_TRACE(immediate ? "echo inside the send" : "echo after the gesture");
+        SteppedBase base;
+        IEffectDriver driver(base, ApiKind::kAax);
+        EchoingSink sink;
+        sink.driver = &driver;
+        sink.immediate = immediate;
+        driver.SetHostSink(&sink);
+        std::vector<std::string> log;
+        base.AttachEditor(std::make_unique<RecordingEditor>(log));
+        log.clear();
+        IEditorParams& face = driver.EditorParams();
+
+        face.BeginEdit(0);
+        face.SetFromEditor(0, 0.75);
+        face.SetFromEditor(0, 0.625);
+        face.EndEdit(0);
+        sink.Deliver();
+        // Delivered late, the first echo is stale: applying it would move the
+        // value back to 90 for a moment.
+        EXPECT_EQ(base.Count("changed 0"), 2);
+        EXPECT_EQ(base.ParamAt(0)->Value(), 45.0);
+        EXPECT_TRUE(log.empty());
+
+        base.events.clear();
+        log.clear();
+        sink.immediate = true;
+        face.SetFromEditor(4, 0.33);
+        EXPECT_EQ(base.ParamAt(4)->Value(), 3.0);
+        EXPECT_EQ(base.Count("changed 4"), 1);
+        EXPECT_EQ(log, std::vector<std::string>({"display 4 3.000000 p"})) << "rounded: the control is corrected once";
+
+        log.clear();
+        EXPECT_TRUE(driver.SetParameterNormalized(0, 0.25));
+        EXPECT_EQ(log, std::vector<std::string>({"display 0 -90.000000 p"}));
+        driver.SetHostSink(nullptr);
+    }
 }
 
 TEST(ParameterFlow, AttachEditorShowsEveryPositionThenPrepares)
@@ -146,25 +244,35 @@ TEST(ParameterFlow, AttachEditorShowsEveryPositionThenPrepares)
 }
 
 // A host restoring its chunk: the engine hears every parameter, the host gets
-// every position back, then the editor shows the plain values.
-TEST(ParameterFlow, RestoreStateFromHost)
+// every position back, then the editor shows the plain values. A chunk the
+// state rule refuses changes nothing.
+TEST(ParameterFlow, LoadStateThroughTheDriver)
 {
     RecordingBase source;
     source.ParamAt(0)->SetValue(-90.0);
     source.ParamAt(3)->SetValue(6.0);
+    IEffectDriver sourceDriver(source, ApiKind::kAax);
     StateBuffer chunk;
-    source.SaveState(chunk);
+    ASSERT_TRUE(sourceDriver.SaveState(chunk));
 
     RecordingBase base;
+    IEffectDriver driver(base, ApiKind::kAax);
     std::vector<std::string> log;
     base.AttachEditor(std::make_unique<RecordingEditor>(log));
     log.clear();
-    EXPECT_EQ(base.RestoreStateFromHost(chunk), 40);
+    StateBuffer shortChunk;
+    shortChunk.PutBytes(chunk.Data(), 7);
+    EXPECT_FALSE(driver.LoadState(shortChunk).empty());
+    EXPECT_TRUE(base.events.empty());
+    EXPECT_FALSE(driver.StateEquals(chunk));
+
+    EXPECT_EQ(driver.LoadState(chunk), "");
     EXPECT_EQ(base.events, std::vector<std::string>({"changed 0", "changed 1", "changed 2", "changed 3", "changed 4",
                                                      "inform 0 0.250000", "inform 1 0.692308", "inform 2 0.000000",
                                                      "inform 3 0.750000", "inform 4 0.000000"}));
     EXPECT_EQ(log, std::vector<std::string>({"display 0 -90.000000 p", "display 1 0.000000 p", "display 2 1.000000 p",
                                              "display 3 6.000000 p", "display 4 0.000000 p"}));
+    EXPECT_TRUE(driver.StateEquals(chunk));
 }
 
 TEST(ParameterFlow, EditorIsDeletedBeforeTheParameters)
@@ -192,10 +300,6 @@ struct RecordingSink : IHostSink
     void EndEdit(int index) override { events.push_back("end " + std::to_string(index)); }
     void InformParamChange(int index, double) override { events.push_back("inform " + std::to_string(index)); }
     void LatencyChanged(int frames) override { events.push_back("latency " + std::to_string(frames)); }
-    void ResizeEditor(int width, int height) override
-    {
-        events.push_back("resize " + std::to_string(width) + "x" + std::to_string(height));
-    }
     std::vector<std::string> events;
 };
 
@@ -219,17 +323,18 @@ TEST(ParameterFlow, AWrappingAdapterHearsTheHostOperationsThroughItsSink)
         IEffectDriver driver(base, ApiKind::kAax);
         driver.SetHostSink(&sink);
         driver.Prepare(48000.0, 256, 1, 2);
-        base.BeginHostEdit(1);
-        base.SetParameterFromGUI(1, 0.25);
-        base.EndHostEdit(1);
+        IEditorParams& face = driver.EditorParams();
+        face.BeginEdit(1);
+        face.SetFromEditor(1, 0.25);
+        face.EndEdit(1);
         StateBuffer state;
-        ASSERT_TRUE(base.SaveState(state));
-        base.RestoreStateFromHost(state);
-        base.ResizeEditor(454, 448);
-        EXPECT_EQ(sink.events, std::vector<std::string>({"latency 2048", "begin 1", "send 1 0.250000", "end 1",
-                                                         "inform 0", "inform 1", "resize 454x448"}));
+        ASSERT_TRUE(driver.SaveState(state));
+        driver.LoadState(state);
+        EXPECT_EQ(sink.events, std::vector<std::string>(
+                                   {"latency 2048", "begin 1", "send 1 0.250000", "end 1", "inform 0", "inform 1"}));
     }
     sink.events.clear();
-    base.BeginHostEdit(0);
+    IEffectDriver again(base, ApiKind::kAax);
+    again.EditorParams().BeginEdit(0);
     EXPECT_TRUE(sink.events.empty()) << "the driver detached its sink";
 }

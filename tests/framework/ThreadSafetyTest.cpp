@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/IEffectBase.h"
+#include "tests/framework/DispatchSteps.h"
 #include "framework/MakeFourCC.h"
 #include "tests/support/TestHost.h"
 
@@ -84,7 +85,7 @@ TEST(ThreadSafety, HostUpdatesAndStateWhileRendering)
     std::thread hostThread([&] {
         for (int k = 0; k < kUpdates; ++k)
             for (int i = 0; i < 3; ++i)
-                plug.SetParameterFromHost(i, ((k + i) % 101) / 100.0);
+                DispatchSteps(plug).SetParameterNormalized(i, ((k + i) % 101) / 100.0);
     });
 
     // State calls come on yet another host thread.
@@ -96,7 +97,7 @@ TEST(ThreadSafety, HostUpdatesAndStateWhileRendering)
                 badState = true;
             plug.StateEquals(state, 0);
             if (k % 10 == 5)
-                plug.RestoreStateFromHost(state);
+                DispatchSteps(plug).RestoreState(state);
         }
     });
 

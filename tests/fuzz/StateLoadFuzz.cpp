@@ -4,39 +4,52 @@
 #include <cmath>
 #include <vector>
 
+#include "description/CirraneParameterSetup.h"
+#include "framework/IEffectBase.h"
+#include "framework/IEffectDriver.h"
 #include "framework/StateBuffer.h"
-#include "tests/editor/EditorTestPlug.h"
 #include "tests/fuzz/FuzzTarget.h"
 
 namespace
 {
-std::vector<uint8_t> Saved(IEffectBase& plug)
+// The plug-in's base with its parameter table and nothing of the engine.
+struct TableOnly : IEffectBase
+{
+    TableOnly()
+        : IEffectBase(kCirraneParamSlots, kCirraneChannels, 1, kCirraneEffectName, kCirraneProductName,
+                      kCirraneManufacturerName, 0, kCirraneUniqueId, kCirraneManufacturerId, 0, false,
+                      ApiKind::kStandalone)
+    {
+        SetUpCirraneParameters(*this);
+    }
+};
+
+std::vector<uint8_t> Saved(const IEffectDriver& driver)
 {
     StateBuffer state;
-    plug.SerializeParams(state);
+    driver.SaveState(state);
     return {state.Data(), state.Data() + state.Size()};
 }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The plug-in's base with its parameter table and nothing of the engine.
-    static EditorTestPlug plug;
-    plug.mEdits.clear();
+    static TableOnly plug;
+    static IEffectDriver driver(plug, ApiKind::kStandalone);
     StateBuffer state;
     state.PutBytes(data, static_cast<int>(size));
-    plug.RestoreStateFromHost(state);
+    driver.LoadState(state);
     for (int i = 0; i < 4; ++i)
     {
         const IParam& p = *plug.ParamAt(i);
         FuzzCheck(std::isfinite(p.Value()) && p.Value() >= p.Min() && p.Value() <= p.Max(),
                   "a restored parameter is finite and within its range");
     }
-    const std::vector<uint8_t> saved = Saved(plug);
+    const std::vector<uint8_t> saved = Saved(driver);
     FuzzCheck(saved.size() == 40, "the saved state is 40 bytes");
     StateBuffer again;
     again.PutBytes(saved.data(), static_cast<int>(saved.size()));
-    plug.RestoreStateFromHost(again);
-    FuzzCheck(Saved(plug) == saved, "a saved state reloads to itself");
+    FuzzCheck(driver.LoadState(again).empty(), "a saved state is accepted");
+    FuzzCheck(Saved(driver) == saved, "a saved state reloads to itself");
     return 0;
 }

@@ -2,17 +2,78 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
-std::vector<double> WhiteNoise(int n, uint32_t seed, double amplitude)
+namespace
+{
+template <typename Sample>
+double Peak(const std::vector<Sample>& x)
+{
+    double peak = 0.0;
+    for (Sample s : x)
+        peak = std::max(peak, std::fabs(static_cast<double>(s)));
+    return peak;
+}
+
+template <typename Sample>
+double WorstDifference(const std::vector<Sample>& a, const std::vector<Sample>& b, size_t from)
+{
+    double worst = 0.0;
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = from; i < n; ++i)
+        worst = std::max(worst, std::fabs(static_cast<double>(a[i]) - static_cast<double>(b[i])));
+    return worst;
+}
+
+template <typename Sample>
+int IndexOfPeak(const std::vector<Sample>& x)
+{
+    int best = -1;
+    Sample peak = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::fabs(x[i]) > peak)
+        {
+            peak = std::fabs(x[i]);
+            best = static_cast<int>(i);
+        }
+    return best;
+}
+
+template <typename Sample>
+size_t IndexAbove(const std::vector<Sample>& x, Sample threshold)
+{
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::fabs(x[i]) > threshold)
+            return i;
+    return x.size();
+}
+}  // namespace
+
+template <typename Sample>
+std::vector<Sample> WhiteNoise(int n, uint32_t seed, double amplitude)
 {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> dist(-amplitude, amplitude);
-    std::vector<double> out(static_cast<size_t>(std::max(n, 0)));
-    for (double& s : out)
-        s = dist(rng);
+    std::vector<Sample> out(static_cast<size_t>(std::max(n, 0)));
+    for (Sample& s : out)
+        s = static_cast<Sample>(dist(rng));
     return out;
 }
+
+template <typename Sample>
+std::vector<Sample> Impulse(int n, int at, double amplitude)
+{
+    std::vector<Sample> out(static_cast<size_t>(std::max(n, 0)), Sample(0));
+    if (at >= 0 && at < n)
+        out[static_cast<size_t>(at)] = static_cast<Sample>(amplitude);
+    return out;
+}
+
+template std::vector<double> WhiteNoise<double>(int, uint32_t, double);
+template std::vector<float> WhiteNoise<float>(int, uint32_t, double);
+template std::vector<double> Impulse<double>(int, int, double);
+template std::vector<float> Impulse<float>(int, int, double);
 
 std::vector<double> DirectConvolution(const std::vector<double>& x, const std::vector<double>& h)
 {
@@ -25,21 +86,37 @@ std::vector<double> DirectConvolution(const std::vector<double>& x, const std::v
     return y;
 }
 
-double PeakAbs(const std::vector<double>& x)
+double Energy(const std::vector<double>& x)
 {
-    double peak = 0.0;
+    double e = 0.0;
     for (double s : x)
-        peak = std::max(peak, std::fabs(s));
-    return peak;
+        e += s * s;
+    return e;
 }
 
-double MaxAbsDiff(const std::vector<double>& a, const std::vector<double>& b)
+double PeakAbs(const std::vector<double>& x)
 {
-    double worst = 0.0;
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i)
-        worst = std::max(worst, std::fabs(a[i] - b[i]));
-    return worst;
+    return Peak(x);
+}
+
+double PeakAbs(const std::vector<float>& x)
+{
+    return Peak(x);
+}
+
+double MaxAbsDiff(const std::vector<double>& a, const std::vector<double>& b, size_t from)
+{
+    return WorstDifference(a, b, from);
+}
+
+double MaxAbsDiff(const std::vector<float>& a, const std::vector<float>& b, size_t from)
+{
+    return WorstDifference(a, b, from);
+}
+
+double MaxAbsDiffSameLength(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() ? WorstDifference(a, b, 0) : std::numeric_limits<double>::infinity();
 }
 
 double MaxShiftedDiff(const std::vector<float>& out, const std::vector<double>& reference, int shift)
@@ -53,15 +130,22 @@ double MaxShiftedDiff(const std::vector<float>& out, const std::vector<double>& 
     return worst;
 }
 
+int PeakIndex(const std::vector<double>& x)
+{
+    return IndexOfPeak(x);
+}
+
 int PeakIndex(const std::vector<float>& x)
 {
-    int best = -1;
-    float peak = 0.0f;
-    for (size_t i = 0; i < x.size(); ++i)
-        if (std::fabs(x[i]) > peak)
-        {
-            peak = std::fabs(x[i]);
-            best = static_cast<int>(i);
-        }
-    return best;
+    return IndexOfPeak(x);
+}
+
+size_t FirstAbove(const std::vector<double>& x, double threshold)
+{
+    return IndexAbove(x, threshold);
+}
+
+size_t FirstAbove(const std::vector<float>& x, float threshold)
+{
+    return IndexAbove(x, threshold);
 }

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "engine/hrtf/HrtfManifest.h"
 #include "tests/engine/hrtf/HrtfFixture.h"
+#include "tests/support/RunProgram.h"
 
 namespace fs = std::filesystem;
 
@@ -17,31 +16,26 @@ namespace
 {
 constexpr const char* kDebianSet = "/usr/share/libmysofa/MIT_KEMAR_normal_pinna.sofa";
 
-struct ToolRun
-{
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
 std::string Slurp(const fs::path& path)
 {
     std::ifstream in(path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string Quote(const std::string& s)
+using Args = std::vector<std::string>;
+
+ProgramRun Cirrane(const Args& args)
 {
-    return "'" + s + "'";
+    return RunProgram(CIRRANE_TOOL, args);
 }
 
-ToolRun Cirrane(const std::string& args, const TempFolder& scratch)
+// The command line, for failure messages.
+std::string Joined(const Args& args)
 {
-    const fs::path out = fs::path(scratch.Path()) / "stdout", err = fs::path(scratch.Path()) / "stderr";
-    const std::string command =
-        Quote(CIRRANE_TOOL) + " " + args + " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+    std::string line = "cirrane";
+    for (const std::string& a : args)
+        line += " " + a;
+    return line;
 }
 
 size_t Lines(const std::string& s)
@@ -54,9 +48,9 @@ TEST(CirraneTool, ImportsTheDebianSet)
 {
     if (!fs::exists(kDebianSet))
         GTEST_SKIP() << kDebianSet << " is not installed";
-    TempFolder scratch, root;
+    TempFolder root;
     const fs::path out = fs::path(root.Path()) / "kemar";
-    const ToolRun run = Cirrane("hrtf import " + Quote(kDebianSet) + " " + Quote(out), scratch);
+    const ProgramRun run = Cirrane({"hrtf", "import", kDebianSet, out});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("wrote 368 data files"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("level scale"), std::string::npos) << run.out;
@@ -73,7 +67,7 @@ TEST(CirraneTool, ImportsTheDebianSet)
     fs::create_directories(shared / "img");
     WriteFileBytes((shared / "H0e001a.dat").string(), {1, 2, 3, 4});
     WriteFileBytes((shared / "img" / "knob.png").string(), {1});
-    ASSERT_EQ(Cirrane("hrtf import " + Quote(kDebianSet) + " " + Quote(shared), scratch).exitCode, 0);
+    ASSERT_EQ(Cirrane({"hrtf", "import", kDebianSet, shared}).exitCode, 0);
     EXPECT_FALSE(fs::exists(shared / "H0e001a.dat"));
     EXPECT_TRUE(fs::exists(shared / "img" / "knob.png"));
     EXPECT_EQ(fs::file_size(shared / "H0e000a.dat"), 512u);
@@ -81,7 +75,7 @@ TEST(CirraneTool, ImportsTheDebianSet)
 
 TEST(CirraneTool, BadInputExitsWithTwoAndWritesNothing)
 {
-    TempFolder scratch, root;
+    TempFolder root;
     const fs::path text = fs::path(root.Path()) / "notes.sofa";
     WriteFileBytes(text.string(), {'h', 'i', '\n'});
     const fs::path existing = fs::path(root.Path()) / "existing";
@@ -92,21 +86,21 @@ TEST(CirraneTool, BadInputExitsWithTwoAndWritesNothing)
 
     struct Case
     {
-        std::string args;
+        Args args;
         const char* says;
     };
     const fs::path fresh = fs::path(root.Path()) / "fresh";
     const Case cases[] = {
-        {"hrtf import " + Quote(text) + " " + Quote(fresh), "not a readable SOFA file"},
-        {"hrtf import " + Quote(text) + " " + Quote(existing), "not a readable SOFA file"},
-        {"hrtf import " + Quote(root.Path() + "/missing.sofa") + " " + Quote(fresh), "cannot read"},
-        {"hrtf import " + Quote(kDebianSet) + " " + Quote(plainFile), "is not a folder"},
-        {"hrtf import " + Quote(kDebianSet) + " " + Quote(root.Path() + "/no/such/parent"), "does not exist"},
+        {{"hrtf", "import", text, fresh}, "not a readable SOFA file"},
+        {{"hrtf", "import", text, existing}, "not a readable SOFA file"},
+        {{"hrtf", "import", root.Path() + "/missing.sofa", fresh}, "cannot read"},
+        {{"hrtf", "import", kDebianSet, plainFile}, "is not a folder"},
+        {{"hrtf", "import", kDebianSet, root.Path() + "/no/such/parent"}, "does not exist"},
     };
     for (const Case& c : cases)
     {
-        const ToolRun run = Cirrane(c.args, scratch);
-        EXPECT_EQ(run.exitCode, 2) << c.args;
+        const ProgramRun run = Cirrane(c.args);
+        EXPECT_EQ(run.exitCode, 2) << Joined(c.args);
         EXPECT_EQ(Lines(run.err), 1u) << run.err;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
@@ -119,43 +113,43 @@ TEST(CirraneTool, BadInputExitsWithTwoAndWritesNothing)
     EXPECT_EQ(entries, 3u) << "a temporary folder was left behind";
 
     // Usage errors.
-    EXPECT_EQ(Cirrane("hrtf import " + Quote(text.string()), scratch).exitCode, 2);
-    EXPECT_EQ(Cirrane("", scratch).exitCode, 2);
-    EXPECT_EQ(Cirrane("--help", scratch).exitCode, 0);
+    EXPECT_EQ(Cirrane({"hrtf", "import", text}).exitCode, 2);
+    EXPECT_EQ(Cirrane({}).exitCode, 2);
+    EXPECT_EQ(Cirrane({"--help"}).exitCode, 0);
 }
 
 TEST(CirraneTool, BareHelpAndUnknownCommands)
 {
-    TempFolder scratch;
     const struct
     {
-        const char* args;
+        Args args;
         int exitCode;
         const char* out;
         const char* err;
     } cases[] = {
-        {"", 2, "Subcommands:", ""},
-        {"bogus", 2, "",
+        {{}, 2, "Subcommands:", ""},
+        {{"bogus"},
+         2,
+         "",
          "cirrane: unknown command 'bogus' (commands: hrtf, info, render, signal, snapshot; see cirrane --help)\n"},
-        {"rendr in.wav out.wav", 2, "", "cirrane: unknown command 'rendr'"},
+        {{"rendr", "in.wav", "out.wav"}, 2, "", "cirrane: unknown command 'rendr'"},
     };
     for (const auto& c : cases)
     {
-        const ToolRun run = Cirrane(c.args, scratch);
-        EXPECT_EQ(run.exitCode, c.exitCode) << c.args;
-        EXPECT_NE(run.out.find(c.out), std::string::npos) << c.args << ": " << run.out;
-        EXPECT_NE(run.err.find(c.err), std::string::npos) << c.args << ": " << run.err;
+        const ProgramRun run = Cirrane(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << Joined(c.args);
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << Joined(c.args) << ": " << run.out;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << Joined(c.args) << ": " << run.err;
         if (c.exitCode != 0 && *c.err)
         {
-            EXPECT_EQ(Lines(run.err), 1u) << c.args;
+            EXPECT_EQ(Lines(run.err), 1u) << Joined(c.args);
         }
     }
 }
 
 TEST(CirraneTool, InfoNamesEachElevationInBothConventionsAndCountsInTheSingular)
 {
-    TempFolder scratch;
-    const ToolRun run = Cirrane("info", scratch);
+    const ProgramRun run = Cirrane({"info"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("90 overhead, -40 below; the Elevation parameter is the negative"), std::string::npos)
         << run.out;

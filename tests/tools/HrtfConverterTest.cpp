@@ -6,6 +6,7 @@
 #include "engine/hrtf/HrtfCoverage.h"
 #include "engine/hrtf/HrtfLoader.h"
 #include "tests/engine/hrtf/HrtfFixture.h"
+#include "tests/support/Signals.h"
 #include "tools/cirrane/DataFolderWriter.h"
 #include "tools/cirrane/HrtfConverter.h"
 
@@ -19,11 +20,8 @@ Measurement Impulses(double elevation, double azimuth, int leftAt = 40, int itd 
     m.elevation = elevation;
     m.azimuth = azimuth;
     m.distance = 1.4;
-    for (auto& ear : m.ear)
-        ear.assign(256, 0.0);
-    m.ear[0][static_cast<size_t>(leftAt)] = 0.5;
-    const int rightAt = leftAt + itd;
-    m.ear[1][static_cast<size_t>(rightAt)] = 0.5 * rightGain;
+    m.ear[0] = Impulse(256, leftAt, 0.5);
+    m.ear[1] = Impulse(256, leftAt + itd, 0.5 * rightGain);
     return m;
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "tests/engine/hrtf/HrtfFixture.h"
+#include "tests/support/Signals.h"
 #include "tools/cirrane/HrtfImport.h"
 #include "tools/cirrane/SofaReader.h"
 
@@ -51,19 +52,10 @@ const Measurement* Nearest(const MeasuredSet& set, double elevation, double azim
     return best;
 }
 
-double Energy(const std::vector<double>& x)
-{
-    double e = 0;
-    for (double s : x)
-        e += s * s;
-    return e;
-}
-
+// The first sample within 20 dB of the peak.
 size_t Onset(const std::vector<double>& x)
 {
-    double peak = 0;
-    for (double s : x)
-        peak = std::max(peak, std::fabs(s));
+    const double peak = PeakAbs(x);
     size_t k = 0;
     while (k < x.size() && std::fabs(x[k]) < 0.1 * peak)
         ++k;

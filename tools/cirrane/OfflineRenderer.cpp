@@ -46,7 +46,7 @@ int ParamIndexOf(AutomationEvent::Target target)
 
 void OfflineRenderer::SetFromHost(int index, double plainValue)
 {
-    mPlug.SetParameterFromHost(index, mPlug.ParamAt(index)->ToNormalized(plainValue));
+    mDriver.SetParameter(index, plainValue);
 }
 
 void OfflineRenderer::Prepare(const RenderSettings& settings, int inputChannels, int sampleRate)
@@ -64,15 +64,16 @@ void OfflineRenderer::Prepare(const RenderSettings& settings, int inputChannels,
     {
         StateBuffer state;
         state.PutBytes(settings.state.data(), static_cast<int>(settings.state.size()));
-        mPlug.RestoreStateFromHost(state);
+        // The command checked the state when it read the file.
+        mDriver.LoadState(state);
     }
-    ApplyParameterOptions(mPlug, settings.parameters);
+    ApplyParameterOptions(mDriver, settings.parameters);
     // Hosts announce every parameter once when a project loads.
     for (int i = 0; i < kCirraneUserParams; ++i)
-        mPlug.SetParameterFromHost(i, mPlug.ParamAt(i)->ToNormalized());
+        mDriver.SetParameter(i, mPlug.ParamAt(i)->Value());
 
     StateBuffer saved;
-    mPlug.SerializeParams(saved);
+    mDriver.SaveState(saved);
     mSavedState.assign(saved.Data(), saved.Data() + saved.Size());
 }
 

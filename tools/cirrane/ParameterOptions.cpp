@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "engine/plugin/CirraneParameters.h"
-#include "framework/IEffectBase.h"
+#include "framework/IEffectDriver.h"
 
 namespace
 {
@@ -72,9 +72,9 @@ std::string CheckParameterOptions(const ParameterOptions& options)
     return {};
 }
 
-void ApplyParameterOptions(IEffectBase& plug, const ParameterOptions& options)
+void ApplyParameterOptions(IEffectDriver& driver, const ParameterOptions& options)
 {
     for (int i = 0; i < kCirraneUserParams; ++i)
         if (options[i])
-            plug.SetParameterFromHost(i, plug.ParamAt(i)->ToNormalized(*options[i]));
+            driver.SetParameter(i, *options[i]);
 }

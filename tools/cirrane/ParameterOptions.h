@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-class IEffectBase;
+class IEffectDriver;
 
 // The four user parameters as command-line options, in plain values.
 struct ParameterOptions
@@ -20,4 +20,4 @@ void AddParameterOptions(CLI::App& command, ParameterOptions& options);
 // else a one-line message naming the option.
 std::string CheckParameterOptions(const ParameterOptions& options);
 // Sets the given ones as a host would: normalised, through the host-update path.
-void ApplyParameterOptions(IEffectBase& plug, const ParameterOptions& options);
+void ApplyParameterOptions(IEffectDriver& driver, const ParameterOptions& options);

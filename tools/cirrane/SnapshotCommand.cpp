@@ -10,6 +10,7 @@
 #include "editor/MillisecondClock.h"
 #include "engine/plugin/CreateCirrane.h"
 #include "framework/IEffectBase.h"
+#include "framework/IEffectDriver.h"
 #include "tools/cirrane/AtomicFile.h"
 #include "tools/cirrane/InterruptCleanup.h"
 #include "tools/cirrane/ParameterOptions.h"
@@ -54,7 +55,8 @@ int Snapshot(const SnapshotOptions& o, const std::string& argv0)
     platform.resourceSearchPath = FindResourceFolder(argv0.c_str());
     platform.makeEditor = MakeOffscreenCirraneEditor;
     std::unique_ptr<IEffectBase> plug = CreateCirrane(platform);
-    ApplyParameterOptions(*plug, o.params);
+    IEffectDriver driver(*plug, ApiKind::kStandalone);
+    ApplyParameterOptions(driver, o.params);
     auto* editor = dynamic_cast<IGraphics*>(plug->Editor());
     std::vector<uint8_t> png;
     const bool drawn = editor && SnapshotEditorPngBytes(*editor, png);

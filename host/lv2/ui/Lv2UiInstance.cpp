@@ -3,7 +3,7 @@
 #include "description/CirraneDescription.h"
 #include "editor/CirraneEditor.h"
 #include "editor/x11/IGraphicsX11.h"
-#include "host/lv2/ui/Lv2UiPlug.h"
+#include "host/lv2/ui/Lv2UiParams.h"
 
 #include <lv2/urid/urid.h>
 
@@ -53,17 +53,16 @@ std::unique_ptr<Lv2UiInstance> Lv2UiInstance::Create(const char* bundlePath, LV2
         if (self->mWrite)
             self->mWrite(self->mController, port, sizeof(float), 0, &plain);
     };
-    Lv2UiPlug::TouchPort touchPort;
+    Lv2UiParams::TouchPort touchPort;
     if (ui->mTouch && ui->mTouch->touch)
         touchPort = [self](uint32_t port, bool grabbed) { self->mTouch->touch(self->mTouch->handle, port, grabbed); };
-    ui->mPlug = std::make_unique<Lv2UiPlug>(writePort, touchPort);
+    ui->mParams = std::make_unique<Lv2UiParams>(writePort, touchPort);
 
     const std::string data = std::string(bundlePath ? bundlePath : "") + "/resources";
-    auto graphics =
-        std::make_unique<IGraphicsX11>(ui->mPlug.get(), kCirraneEditorWidth, kCirraneEditorHeight, 25, data);
-    LayOutCirraneEditor(*ui->mPlug, *graphics);
-    ui->mGraphics = graphics.get();
-    ui->mPlug->AttachEditor(std::move(graphics));
+    ui->mGraphics =
+        std::make_unique<IGraphicsX11>(ui->mParams.get(), kCirraneEditorWidth, kCirraneEditorHeight, 25, data);
+    LayOutCirraneEditor(*ui->mParams, *ui->mGraphics);
+    ui->mParams->AttachView(ui->mGraphics.get());
 
     // With ui:parent the editor lives in the host's window; without it the host
     // shows it through the show interface.
@@ -82,8 +81,9 @@ std::unique_ptr<Lv2UiInstance> Lv2UiInstance::Create(const char* bundlePath, LV2
 
 Lv2UiInstance::~Lv2UiInstance()
 {
-    // The base deletes the editor, which closes its window and display.
-    mPlug.reset();
+    // The editor closes its window and display; the parameters it read go after it.
+    mGraphics.reset();
+    mParams.reset();
 }
 
 bool Lv2UiInstance::OpenWindow(void* parent)
@@ -105,7 +105,7 @@ void Lv2UiInstance::PortEvent(uint32_t port, uint32_t size, uint32_t format, con
         return;
     float plain = 0.0f;
     std::memcpy(&plain, buffer, sizeof(float));
-    mPlug->PortEvent(port, plain);
+    mParams->PortEvent(port, plain);
 }
 
 int Lv2UiInstance::Idle()

@@ -8,7 +8,7 @@
 #include <string>
 
 class IGraphicsX11;
-class Lv2UiPlug;
+class Lv2UiParams;
 
 // One LV2 editor: the plug-in's editor in an X11 window, talking to the
 // plug-in only through its ports. Embedded in the host's ui:parent window, or
@@ -34,8 +34,8 @@ private:
     Lv2UiInstance() = default;
     bool OpenWindow(void* parent);
 
-    std::unique_ptr<Lv2UiPlug> mPlug;
-    IGraphicsX11* mGraphics = nullptr;  // owned by mPlug
+    std::unique_ptr<Lv2UiParams> mParams;
+    std::unique_ptr<IGraphicsX11> mGraphics;  // destroyed before mParams, which it reads
     LV2UI_Write_Function mWrite = nullptr;
     LV2UI_Controller mController = nullptr;
     const LV2UI_Touch* mTouch = nullptr;

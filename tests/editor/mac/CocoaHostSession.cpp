@@ -1,5 +1,5 @@
 #include "tests/editor/mac/CocoaHostSession.h"
-#include "tests/support/ChildEnvironment.h"
+#include "tests/support/ChildProcess.h"
 
 #include <chrono>
 #include <csignal>
@@ -9,52 +9,29 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
 {
-// fork + exec with the given descriptors as 0, 1, 2 (and 3 when wanted);
-// the child dies with this process. Everything the child needs is built
-// before the fork: other threads may hold the allocator's lock.
+// Stopped with SIGKILL, reaped; pid is -1 after.
+void Kill(pid_t& pid)
+{
+    StopChild(pid, SIGKILL);
+    pid = -1;
+}
+
+// The child's 0, 1 and 2 (and 3 when wanted) are these descriptors.
 pid_t Start(const std::vector<std::string>& argv, const std::vector<std::string>& env, int in, int out, int err,
             int fd3 = -1)
 {
-    std::vector<std::string> environment = MergedEnvironment(env);
-    const std::vector<char*> envp = PointersTo(environment);
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent)
-        _exit(127);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
+    ChildSetup setup;
+    setup.env = env;
+    setup.in = in;
+    setup.out = out;
+    setup.err = err;
     if (fd3 >= 0)
-        dup2(fd3, 3);
-    for (int fd = fd3 >= 0 ? 4 : 3; fd < 1024; ++fd)
-        close(fd);
-    execvpe(args[0], args.data(), envp.data());
-    _exit(127);
-}
-
-void Kill(pid_t& pid)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    pid = -1;
+        setup.extra.push_back(fd3);
+    return StartChild(argv, setup);
 }
 
 // Reads the display number Xvfb writes to its -displayfd descriptor.
@@ -88,16 +65,16 @@ CocoaHostSession::CocoaHostSession(const std::vector<std::string>& env)
         return;
     }
     mScratch = pattern;
-    const int devNull = open("/dev/null", O_RDWR);
-    const int serverLog = open((mScratch + "/xvfb.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Close-on-exec throughout: each child gets its own descriptors from StartChild.
+    const int serverLog = open((mScratch + "/xvfb.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     int displayPipe[2];
-    if (pipe(displayPipe) != 0)
+    if (pipe2(displayPipe, O_CLOEXEC) != 0)
     {
         mProblem = "no pipe";
         return;
     }
     mServer = Start({"Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"}, {},
-                    devNull, serverLog, serverLog, displayPipe[1]);
+                    kNullFd, serverLog, serverLog, displayPipe[1]);
     close(displayPipe[1]);
     const std::string number = ReadDisplay(displayPipe[0], 30.0);
     close(displayPipe[0]);
@@ -105,19 +82,17 @@ CocoaHostSession::CocoaHostSession(const std::vector<std::string>& env)
     if (number.empty())
     {
         mProblem = "Xvfb gave no display number";
-        close(devNull);
         return;
     }
     mDisplay = ":" + number;
 
     int toHost[2], fromHost[2];
-    if (pipe(toHost) != 0 || pipe(fromHost) != 0)
+    if (pipe2(toHost, O_CLOEXEC) != 0 || pipe2(fromHost, O_CLOEXEC) != 0)
     {
         mProblem = "no pipe";
-        close(devNull);
         return;
     }
-    const int hostLog = open((mScratch + "/host.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int hostLog = open((mScratch + "/host.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     // GNUstep keeps its user defaults under HOME: one folder per run.
     std::vector<std::string> hostEnv = {"DISPLAY=" + mDisplay, "HOME=" + mScratch};
     hostEnv.insert(hostEnv.end(), env.begin(), env.end());
@@ -125,11 +100,8 @@ CocoaHostSession::CocoaHostSession(const std::vector<std::string>& env)
     close(toHost[0]);
     close(fromHost[1]);
     close(hostLog);
-    close(devNull);
     mToHost = toHost[1];
     mFromHost = fromHost[0];
-    fcntl(mToHost, F_SETFD, FD_CLOEXEC);
-    fcntl(mFromHost, F_SETFD, FD_CLOEXEC);
     mReader = std::thread([this] { ReadAnswers(); });
     if (WaitFor("ready", 60.0).empty())
     {
@@ -205,9 +177,37 @@ std::string CocoaHostSession::WaitFor(const std::string& prefix, double timeoutS
                 mPending.erase(it);
                 return line;
             }
-        if (mEnded || mArrived.wait_until(lock, deadline) == std::cv_status::timeout)
+        if (mEnded)
             return std::string();
+        if (mArrived.wait_until(lock, deadline) == std::cv_status::timeout)
+        {
+            lock.unlock();
+            ReportStall(prefix);
+            return std::string();
+        }
     }
+}
+
+void CocoaHostSession::ReportStall(const std::string& prefix)
+{
+    if (mStallReported || mHost <= 0)
+        return;
+    mStallReported = true;
+    // What the host was doing when it stopped answering: its own log and every
+    // thread's stack, on the test's output for the failure that follows.
+    std::fprintf(stderr, "cocoa host: no \"%s\" answer; host log and stacks follow\n", prefix.c_str());
+    std::fflush(stderr);
+    const int log = open((mScratch + "/host.log").c_str(), O_RDONLY);
+    if (log >= 0)
+    {
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(log, buf, sizeof(buf))) > 0)
+            (void)!write(2, buf, static_cast<size_t>(n));
+        close(log);
+    }
+    WaitChild(
+        Start({"gdb", "-p", std::to_string(mHost), "-batch", "-nx", "-ex", "thread apply all bt"}, {}, kNullFd, 2, 2));
 }
 
 std::string CocoaHostSession::Ask(const std::string& command, const std::string& prefix, double timeoutSeconds)
@@ -229,13 +229,7 @@ bool CocoaHostSession::Xdo(const std::vector<std::string>& args)
 {
     std::vector<std::string> argv = {"xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
-    const int devNull = open("/dev/null", O_RDWR);
-    const pid_t pid = Start(argv, {"DISPLAY=" + mDisplay}, devNull, devNull, devNull);
-    close(devNull);
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return WaitChild(Start(argv, {"DISPLAY=" + mDisplay}, kNullFd, kNullFd, kNullFd)).exitCode == 0;
 }
 
 bool CocoaHostSession::PointAt(int x, int y)

@@ -47,6 +47,9 @@ public:
 
 private:
     void ReadAnswers();
+    // Once per session, when an answer does not come: the host's log and a
+    // backtrace of its threads on stderr.
+    void ReportStall(const std::string& prefix);
 
     std::string mScratch;
     std::string mDisplay;
@@ -64,4 +67,5 @@ private:
     std::deque<std::string> mPending;
     std::vector<std::string> mAll;
     bool mEnded = false;
+    bool mStallReported = false;  // the waiting thread only
 };

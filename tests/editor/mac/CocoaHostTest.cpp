@@ -5,6 +5,7 @@
 #include "editor/draw/KitBitmap.h"
 #include "editor/draw/KitPng.h"
 #include "tests/editor/mac/CocoaHostSession.h"
+#include "tests/support/RunProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -144,7 +144,8 @@ TEST_F(CocoaHostTest, PaintingShowsTheSnapshotOverTheHostBackground)
     const std::string grabbed = mSession->ScratchFolder() + "/view.png";
     const std::string expected = mSession->ScratchFolder() + "/snapshot.png";
     ASSERT_EQ(mSession->Ask("grab " + grabbed, "grab"), "grabbed");
-    ASSERT_EQ(std::system((std::string(CIRRANE_TOOL) + " snapshot '" + expected + "'").c_str()), 0);
+    const ProgramRun tool = RunProgram(CIRRANE_TOOL, {"snapshot", expected});
+    ASSERT_EQ(tool.exitCode, 0) << tool.err;
 
     auto view = KitLoadPng(grabbed);
     auto snapshot = KitLoadPng(expected);

@@ -85,7 +85,7 @@ std::string KeysText(const IMouseKeys& k)
 class ProbeControl : public IControl
 {
 public:
-    ProbeControl(IEffectBase* plug, const IRECT& rect) : IControl(plug, rect) {}
+    ProbeControl(IEditorParams* plug, const IRECT& rect) : IControl(plug, rect) {}
 
     bool Draw(IGraphics&) override { return true; }
     void OnMouseDown(int x, int y, const IMouseKeys& k) override { Report("down", x, y, k); }

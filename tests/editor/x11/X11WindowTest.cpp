@@ -7,11 +7,11 @@
 #include "editor/x11/IGraphicsX11.h"
 #include "tests/editor/EditorTestPlug.h"
 #include "tests/host/lv2/XvfbServer.h"
+#include "tests/support/XInput.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <atomic>
@@ -111,16 +111,6 @@ protected:
         return chosen;
     }
 
-    static void Keys(Display* d, std::initializer_list<KeySym> syms)
-    {
-        for (KeySym s : syms)
-        {
-            XTestFakeKeyEvent(d, XKeysymToKeycode(d, s), True, CurrentTime);
-            XTestFakeKeyEvent(d, XKeysymToKeycode(d, s), False, CurrentTime);
-        }
-        XSync(d, False);
-    }
-
     // Off, a separator, Soft (checked), Hard (disabled), More ▸ (A, B); numbered with two digits.
     static void FillMenu(IPopupMenu& menu)
     {
@@ -151,7 +141,7 @@ TEST_F(X11WindowTest, PopupMenuWithKeysSkipsSeparatorsAndDisabledItems)
     IPopupMenu menu;
     FillMenu(menu);
     IPopupMenu* chosen = RunMenu(menu, [](Display* d, const XWindowAttributes&) {
-        Keys(d, {XK_Down, XK_Down, XK_Return});
+        FakeKeys(d, {XK_Down, XK_Down, XK_Return});
     });
     ASSERT_EQ(chosen, &menu);
     EXPECT_EQ(menu.mChosenItemIndex, 2) << "Off, then past the separator to Soft";
@@ -159,11 +149,11 @@ TEST_F(X11WindowTest, PopupMenuWithKeysSkipsSeparatorsAndDisabledItems)
     IPopupMenu again;
     FillMenu(again);
     chosen = RunMenu(again, [](Display* d, const XWindowAttributes&) {
-        Keys(d, {XK_Down, XK_Down, XK_Down, XK_Right});  // Off, Soft, past Hard to More, into it
+        FakeKeys(d, {XK_Down, XK_Down, XK_Down, XK_Right});  // Off, Soft, past Hard to More, into it
         XWindowAttributes sub{};
         for (int i = 0; i < 500 && !FindMenuWindow(d, sub, 1); ++i)
             Sleep(0.01);
-        Keys(d, {XK_Down, XK_Down, XK_Return});
+        FakeKeys(d, {XK_Down, XK_Down, XK_Return});
     });
     ASSERT_EQ(chosen, again.ItemAt(4).mSubmenu.get()) << "the submenu's model holds the choice";
     EXPECT_EQ(chosen->mChosenItemIndex, 1);
@@ -175,15 +165,10 @@ TEST_F(X11WindowTest, PopupMenuClosedWithEscapeOrAClickOutsideChoosesNothing)
     ASSERT_NE(mGraphics->OpenWindow(nullptr), nullptr);
     IPopupMenu menu;
     FillMenu(menu);
-    EXPECT_EQ(RunMenu(menu, [](Display* d, const XWindowAttributes&) { Keys(d, {XK_Down, XK_Escape}); }), nullptr);
+    EXPECT_EQ(RunMenu(menu, [](Display* d, const XWindowAttributes&) { FakeKeys(d, {XK_Down, XK_Escape}); }), nullptr);
     EXPECT_EQ(menu.mChosenItemIndex, -1);
-    EXPECT_EQ(RunMenu(menu,
-                      [](Display* d, const XWindowAttributes& a) {
-                          XTestFakeMotionEvent(d, -1, a.x + a.width + 50, a.y + a.height + 50, CurrentTime);
-                          XTestFakeButtonEvent(d, 1, True, CurrentTime);
-                          XTestFakeButtonEvent(d, 1, False, CurrentTime);
-                          XSync(d, False);
-                      }),
+    EXPECT_EQ(RunMenu(menu, [](Display* d,
+                               const XWindowAttributes& a) { FakeClick(d, a.x + a.width + 50, a.y + a.height + 50); }),
               nullptr);
     XWindowAttributes none{};
     EXPECT_EQ(FindMenuWindow(mDriver, none), 0u) << "the menu's windows are gone";
@@ -199,14 +184,8 @@ TEST_F(X11WindowTest, PopupMenuWithTheMouse)
         menuX = a.x;
         menuY = a.y;
         // Items are 20 pixels high below a 2-pixel margin, the separator 7: Soft is the third row.
-        const auto click = [&](int y) {
-            XTestFakeMotionEvent(d, -1, a.x + 30, a.y + y, CurrentTime);
-            XTestFakeButtonEvent(d, 1, True, CurrentTime);
-            XTestFakeButtonEvent(d, 1, False, CurrentTime);
-            XSync(d, False);
-        };
-        click(2 + 20 + 7 + 20 + 10);  // Hard: disabled, nothing happens
-        click(2 + 20 + 7 + 10);       // Soft
+        FakeClick(d, a.x + 30, a.y + 2 + 20 + 7 + 20 + 10);  // Hard: disabled, nothing happens
+        FakeClick(d, a.x + 30, a.y + 2 + 20 + 7 + 10);       // Soft
     });
     ASSERT_EQ(chosen, &menu);
     EXPECT_EQ(menu.mChosenItemIndex, 2);
@@ -232,7 +211,7 @@ TEST_F(X11WindowTest, AWindowOfItsOwnThatTheUserCloses)
     EXPECT_EQ(parent, DefaultRootWindow(mDriver)) << "a top-level window";
     char* name = nullptr;
     ASSERT_TRUE(XFetchName(mDriver, id, &name));
-    EXPECT_STREQ(name, mPlug.EffectName());
+    EXPECT_STREQ(name, mPlug.Title());
     XFree(name);
     EXPECT_TRUE(mGraphics->Idle());
 

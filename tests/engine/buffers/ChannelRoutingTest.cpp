@@ -6,6 +6,7 @@
 #include "engine/buffers/BufferHelpers.h"
 #include "engine/buffers/ChannelRouting.h"
 #include "framework/IEffectBase.h"
+#include "tests/framework/DispatchSteps.h"
 
 namespace
 {
@@ -17,7 +18,7 @@ protected:
     explicit Routing(const char* channels = "1-2-0 2-2-0")
         : base(1, channels, 0, "", "", "", 0, 0, 0, 0, false, ApiKind::kAax)
     {
-        base.ChangeBlockSize(kFrames);
+        DispatchSteps(base).ChangeBlockSize(kFrames);
         for (int c = 0; c < 3; ++c)
             for (int t = 0; t < kFrames; ++t)
                 hostIn[c][t] = static_cast<float>((c == 0 ? 1 : c == 1 ? 10 : 100) + t);
@@ -29,12 +30,12 @@ protected:
         std::lock_guard lock(base.Mutex());
         const float* ins[] = {hostIn[0], hostIn[1], hostIn[2]};
         float* outs[] = {hostOut[0], hostOut[1]};
-        base.MarkInputsConnected(0, inputs, true);
-        base.MarkInputsConnected(inputs, 3, false);
-        base.BindInputs(0, inputs, ins, kFrames);
-        base.MarkOutputsConnected(0, outputs, true);
-        base.MarkOutputsConnected(outputs, 2, false);
-        base.BindOutputs(0, 2, outs);
+        DispatchSteps(base).MarkInputsConnected(0, inputs, true);
+        DispatchSteps(base).MarkInputsConnected(inputs, 3, false);
+        DispatchSteps(base).BindInputs(0, inputs, ins, kFrames);
+        DispatchSteps(base).MarkOutputsConnected(0, outputs, true);
+        DispatchSteps(base).MarkOutputsConnected(outputs, 2, false);
+        DispatchSteps(base).BindOutputs(0, 2, outs);
         for (int c = 0; c < base.OutputSlotCount(); ++c)
             if (double* out = base.OutputSlot(c))
                 std::fill(out, out + kFrames, 7.0);

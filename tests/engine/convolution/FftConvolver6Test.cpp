@@ -158,8 +158,7 @@ TEST_P(BothAlgorithms, LeadingSilenceByCallLength)
 // each block's Nyquist component.
 TEST_P(BothAlgorithms, IdentityAndNoResponse)
 {
-    std::vector<double> unit(kN, 0.0);
-    unit[0] = 1.0;
+    const std::vector<double> unit = Impulse(kN, 0);
     for (const std::vector<double>& response : {unit, std::vector<double>{}})
     {
         const ConvolverScript s = Script(8 * kN, RandomCalls(8 * kN, 1, 3000, 21), response, 22);

@@ -11,6 +11,7 @@
 #include "tests/engine/plugin/CirraneFixture.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/Signals.h"
+#include "tests/framework/DispatchSteps.h"
 
 namespace
 {
@@ -51,15 +52,15 @@ struct BareHost
         in.assign(noise.begin(), noise.end());
         left.resize(static_cast<size_t>(block));
         right.resize(static_cast<size_t>(block));
-        plug.SetTransportSource(&transport);
-        plug.MarkInputsConnected(0, plug.NInChannels(), true);
-        plug.MarkOutputsConnected(0, plug.NOutChannels(), true);
-        plug.CreateBypassDelay();
-        plug.ChangeBlockSize(block);
-        plug.ChangeSampleRate(rate);
+        DispatchSteps(plug).SetTransportSource(&transport);
+        DispatchSteps(plug).MarkInputsConnected(0, plug.NInChannels(), true);
+        DispatchSteps(plug).MarkOutputsConnected(0, plug.NOutChannels(), true);
+        DispatchSteps(plug).CreateBypassDelay();
+        DispatchSteps(plug).ChangeBlockSize(block);
+        DispatchSteps(plug).ChangeSampleRate(rate);
         plug.PrepareProcessing();
     }
-    ~BareHost() { plug.SetTransportSource(nullptr); }
+    ~BareHost() { DispatchSteps(plug).SetTransportSource(nullptr); }
 
     // One host cycle; the ears' outputs differ off-centre once signal is through.
     // A stereo host may leave its second input unconnected for the cycle.
@@ -68,12 +69,12 @@ struct BareHost
         const float* ins[2] = {in.data(), in.data()};
         float* outs[2] = {left.data(), right.data()};
         std::lock_guard lock(plug.Mutex());
-        plug.ApplyHostChannelCounts(inputs, 2, 0);
+        DispatchSteps(plug).ApplyHostChannelCounts(inputs, 2, 0);
         if (inputs > 1)
-            plug.MarkInputsConnected(1, 1, secondInput);
-        plug.BindInputs(0, inputs, ins, frames);
-        plug.BindOutputs(0, 2, outs);
-        plug.RunProcessBlock(frames);
+            DispatchSteps(plug).MarkInputsConnected(1, 1, secondInput);
+        DispatchSteps(plug).BindInputs(0, inputs, ins, frames);
+        DispatchSteps(plug).BindOutputs(0, 2, outs);
+        DispatchSteps(plug).RunProcessBlock(frames);
     }
 
     IEffectBase& plug;

@@ -6,6 +6,7 @@
 #include "engine/plugin/Cirrane.h"
 #include "engine/plugin/CreateCirrane.h"
 #include "framework/IEffectBase.h"
+#include "tests/framework/DispatchSteps.h"
 
 // Instances of the plug-in class for engine tests: on the shipped HRTF set,
 // or without one (the engine then passes the input through undirected).
@@ -18,10 +19,10 @@ inline std::unique_ptr<Cirrane> MakeCirrane(bool withHrtf = true)
     return std::unique_ptr<Cirrane>(static_cast<Cirrane*>(plug.release()));
 }
 
-// Sets a plain value as a host would: through the normalised host-update path.
+// Sets a plain value as a host would, through the one parameter path.
 inline void SetPlain(IEffectBase& plug, int index, double value)
 {
-    plug.SetParameterFromHost(index, plug.ParamAt(index)->ToNormalized(value));
+    DispatchSteps(plug).SetParameter(index, value);
 }
 
 inline std::vector<double> Silence(size_t n)

@@ -18,15 +18,6 @@ namespace
 {
 using Channels = std::vector<std::vector<double>>;
 
-size_t ArgMaxAbs(const std::vector<double>& x)
-{
-    size_t best = 0;
-    for (size_t i = 1; i < x.size(); ++i)
-        if (std::fabs(x[i]) > std::fabs(x[best]))
-            best = i;
-    return best;
-}
-
 std::vector<double> Sine(size_t n, double rate, double frequency, double amplitude)
 {
     std::vector<double> x(n);
@@ -84,12 +75,11 @@ TEST(Cirrane, MeasuredDelayEqualsReportedLatency)
         PlayingHost hostPlayer(*plug, 44100.0, c.block);
         TestHost& host = hostPlayer.host;
         EXPECT_EQ(plug->LatencyFrames(), c.latency) << c.block;
-        std::vector<double> in = Silence(12288);
-        in[5000] = 1.0;  // past the restart fade
+        const std::vector<double> in = Impulse(12288, 5000);  // past the restart fade
         const Channels out = host.ProcessInBlocks({in}, 2, c.block);
         for (int ch = 0; ch < 2; ++ch)
         {
-            EXPECT_EQ(ArgMaxAbs(out[ch]), 5000u + c.latency) << "block " << c.block;
+            EXPECT_EQ(PeakIndex(out[ch]), 5000 + c.latency) << "block " << c.block;
             // Without a response the convolver passes the signal (less its Nyquist share), doubled.
             EXPECT_NEAR(out[ch][5000 + c.latency], 2.0, 2e-3) << "block " << c.block;
         }
@@ -139,7 +129,7 @@ TEST(Cirrane, PathIsChosenOnceFromThePreparedBlockSize)
         {
             EXPECT_NEAR(mixed[ch][5000 + c.latency], 2.0, 2e-3) << c.blockSize;
             const std::vector<double> head(mixed[ch].begin(), mixed[ch].begin() + 5000 + c.latency + 1);
-            EXPECT_EQ(ArgMaxAbs(head), 5000u + c.latency) << c.blockSize;
+            EXPECT_EQ(PeakIndex(head), 5000 + c.latency) << c.blockSize;
             EXPECT_LT(MaxAbsDiff(mixed[ch], steady[ch]), 1e-12) << "block size " << c.blockSize;
         }
     }
@@ -453,7 +443,7 @@ TEST(Cirrane, SavedStateReloadsToTheSameOutput)
     const Channels expected = sourceHost.ProcessInBlocks({in}, 2, kBlock);
 
     auto restored = MakeCirrane();
-    restored->RestoreStateFromHost(chunk);
+    EXPECT_EQ(DispatchSteps(*restored).RestoreState(chunk), "");
     EXPECT_TRUE(restored->StateEquals(chunk, 0));
     PlayingHost restoredHostPlayer(*restored, 96000.0, kBlock);
     TestHost& restoredHost = restoredHostPlayer.host;

@@ -76,15 +76,12 @@ TEST(AaxChunks, ASecondInstanceGivenTheChunkRendersTheSame)
     second.Effect().CompareActiveChunk(&chunk.Chunk(), &equal);
     EXPECT_TRUE(equal);
 
-    std::vector<std::vector<float>> noise(2);
-    for (auto& c : noise)
-        for (double v : WhiteNoise(20000, 5, 0.5))
-            c.push_back(static_cast<float>(v));
+    const std::vector<std::vector<float>> noise(2, WhiteNoise<float>(20000, 5, 0.5));
     const auto a = first.RenderSignal(noise, Fixed(333));
     const auto b = second.RenderSignal(noise, Fixed(333));
-    EXPECT_LE(MaxDiff(a[0], b[0]), 1e-6);
-    EXPECT_LE(MaxDiff(a[1], b[1]), 1e-6);
-    EXPECT_GT(Peak(a[0]), 0.01f);
+    EXPECT_LE(MaxAbsDiffSameLength(a[0], b[0]), 1e-6);
+    EXPECT_LE(MaxAbsDiffSameLength(a[1], b[1]), 1e-6);
+    EXPECT_GT(PeakAbs(a[0]), 0.01f);
 }
 
 TEST(AaxChunks, AShortChunkRestoresFourValuesAndTellsTheHostOfEveryParameter)

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <cstdint>
@@ -18,6 +17,7 @@
 #include "tests/host/aax/AaxTestHost.h"
 #include "tests/host/lv2/Subprocess.h"
 #include "tests/host/lv2/XvfbServer.h"
+#include "tests/support/XInput.h"
 
 namespace
 {
@@ -92,12 +92,7 @@ TEST(AaxEditorX11, OpensInTheHostWindowADragReachesTheHostAndDeletingTheContaine
         int rootX = 0, rootY = 0;
         Window unused = 0;
         XTranslateCoordinates(d, child, DefaultRootWindow(d), kGainKnobX, kGainKnobY, &rootX, &rootY, &unused);
-        XTestFakeMotionEvent(d, -1, rootX, rootY, CurrentTime);
-        XTestFakeButtonEvent(d, 1, True, CurrentTime);
-        for (int step = 1; step <= 4; ++step)
-            XTestFakeMotionEvent(d, -1, rootX, rootY - 5 * step, CurrentTime);
-        XTestFakeButtonEvent(d, 1, False, CurrentTime);
-        XSync(d, False);
+        FakeDrag(d, rootX, rootY, rootX, rootY - 20, 4);
         ASSERT_TRUE(TimerUntil(editor, [&] { return Released(instance.Controller(), "4"); }));
         const std::vector<HostAutomationEvent> events = instance.Controller().Events();
         ASSERT_GE(events.size(), 3u);

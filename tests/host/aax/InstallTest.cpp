@@ -6,6 +6,7 @@
 
 #include "tests/host/aax/AaxTestSignals.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/Signals.h"
 
 namespace
 {
@@ -26,9 +27,9 @@ TEST(AaxInstall, TheInstalledBundleLoadsAndFindsItsData)
         ASSERT_EQ(module.Register(registration), 0);
         AaxInstance instance(0, 44100.0f, &registration);
         ASSERT_EQ(instance.Update("1", 0.75), AAX_SUCCESS);  // Azimuth 90
-        const auto out = instance.RenderSignal(Impulses(1, 8192, 3000), Fixed(1024));
+        const auto out = instance.RenderSignal({Impulse<float>(8192, 3000)}, Fixed(1024));
         // The HRTF set was found: the click on the right is louder in the right ear.
-        EXPECT_GT(Peak(out[1]), 2.0f * Peak(out[0]));
+        EXPECT_GT(PeakAbs(out[1]), 2.0 * PeakAbs(out[0]));
     }
     std::error_code error;
     std::filesystem::remove_all(prefix, error);

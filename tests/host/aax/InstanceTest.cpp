@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/host/aax/AaxTestSignals.h"
+#include "tests/support/Signals.h"
 
 namespace
 {
@@ -77,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(RatesAndLayouts, AaxInstances,
 
 TEST(AaxParameterUpdates, SourceWidthAtHalfIs45Point5AndTheOutputFollows)
 {
-    const auto in = Impulses(1, 8192, 3000);
+    const std::vector<std::vector<float>> in{Impulse<float>(8192, 3000)};
     AaxInstance narrow(0, 44100.0f);
     AaxInstance wide(0, 44100.0f);
     for (AaxInstance* instance : {&narrow, &wide})
@@ -87,7 +88,7 @@ TEST(AaxParameterUpdates, SourceWidthAtHalfIs45Point5AndTheOutputFollows)
     const auto a = narrow.RenderSignal(in, Fixed(1024));
     const auto b = wide.RenderSignal(in, Fixed(1024));
     // A wider head: the far ear hears the click later than with the narrow one.
-    EXPECT_GT(FirstAbove(b[0]), FirstAbove(a[0]));
+    EXPECT_GT(FirstAbove(b[0], 1e-6f), FirstAbove(a[0], 1e-6f));
 }
 
 TEST(AaxParameterUpdates, AnUnregisteredIdentifierChangesNothing)

@@ -17,19 +17,16 @@ namespace
 // it renders what it renders on a playing transport.
 TEST(AaxRender, WithoutATransportNodeItPlaysAsOnAPlayingTransport)
 {
-    std::vector<std::vector<float>> noise(2);
-    for (auto& c : noise)
-        for (double v : WhiteNoise(16384, 7, 0.5))
-            c.push_back(static_cast<float>(v));
+    const std::vector<std::vector<float>> noise(2, WhiteNoise<float>(16384, 7, 0.5));
     AaxInstance playing(1, 44100.0f);
     AaxInstance without(1, 44100.0f);
     without.RemoveTransportNode();
     const auto expected = playing.RenderSignal(noise, Fixed(256));
     const auto got = without.RenderSignal(noise, Fixed(256));
-    EXPECT_GT(Peak(got[0]), 0.01f);
-    EXPECT_GT(Peak(got[1]), 0.01f);
-    EXPECT_LE(MaxDiff(got[0], expected[0]), 1e-6);
-    EXPECT_LE(MaxDiff(got[1], expected[1]), 1e-6);
+    EXPECT_GT(PeakAbs(got[0]), 0.01f);
+    EXPECT_GT(PeakAbs(got[1]), 0.01f);
+    EXPECT_LE(MaxAbsDiffSameLength(got[0], expected[0]), 1e-6);
+    EXPECT_LE(MaxAbsDiffSameLength(got[1], expected[1]), 1e-6);
 }
 
 // ---- Against the command-line tool -------------------------------------------
@@ -57,9 +54,7 @@ TEST(AaxRender, AnAutomatedRenderMatchesTheToolWithTheSameAutomation)
     constexpr int kBlock = 1024;
     ScratchDir dir;
     ASSERT_FALSE(dir.path.empty());
-    std::vector<std::vector<float>> in(1);
-    for (double v : WhiteNoise(kBlock * 200, 31, 0.5))
-        in[0].push_back(static_cast<float>(v));
+    const std::vector<std::vector<float>> in{WhiteNoise<float>(kBlock * 200, 31, 0.5)};
     ASSERT_TRUE(WriteFloatWav(dir / "in.wav", in, 44100));
     {
         std::ofstream csv(dir / "auto.csv");
@@ -93,8 +88,8 @@ TEST(AaxRender, AnAutomatedRenderMatchesTheToolWithTheSameAutomation)
         if (frame == kBlock * 170)
             instance.Update("2", Normalized(instance, "2", 20.0));
     });
-    EXPECT_GT(MaxDiff(aax[0], aax[1]), 1e-3);
-    EXPECT_LE(MaxDiff(aax[0], cli[0]), 1e-6);
-    EXPECT_LE(MaxDiff(aax[1], cli[1]), 1e-6);
+    EXPECT_GT(MaxAbsDiffSameLength(aax[0], aax[1]), 1e-3);
+    EXPECT_LE(MaxAbsDiffSameLength(aax[0], cli[0]), 1e-6);
+    EXPECT_LE(MaxAbsDiffSameLength(aax[1], cli[1]), 1e-6);
 }
 }  // namespace

@@ -126,7 +126,7 @@ TEST_P(Lv2AdapterPieces, CutsRunsIntoPiecesBelowTheDirectPathAndReports2048)
     const BlockCase c = GetParam();
     Instance inst(1, true, c.maxBlockLength);
     EXPECT_EQ(inst.plugin->BlockSize(), c.expectedBlockSize);
-    const auto out = inst.driver->Render({Impulse(3000, 100)}, {c.run}, 2048 + 200);
+    const auto out = inst.driver->Render({Impulse<float>(3000, 100)}, {c.run}, 2048 + 200);
     EXPECT_EQ(inst.driver->latency, 2048.0f);
     EXPECT_EQ(inst.plugin->largestBlock, c.expectedLargestPiece);
     EXPECT_EQ(PeakIndex(out[0]), 100 + 2048);
@@ -144,14 +144,14 @@ TEST(Lv2Adapter, WithoutFeaturesTheBlockLengthDefaultsAndTheStreamPlays)
 {
     Instance inst(1, /*withMap*/ false, 0, /*connectEvents*/ false);
     EXPECT_EQ(inst.plugin->BlockSize(), 1023);
-    const auto out = inst.driver->Render({Impulse(2000, 10)}, {1}, 2100);
+    const auto out = inst.driver->Render({Impulse<float>(2000, 10)}, {1}, 2100);
     EXPECT_EQ(PeakIndex(out[0]), 10 + 2048);
     EXPECT_TRUE(inst.plugin->lastTransport.playing);
 }
 
 TEST(Lv2Adapter, MixedRunLengthsAndSharedBuffersGiveTheSameStream)
 {
-    const std::vector<float> left = Noise(20000, 1), right = Noise(20000, 2);
+    const std::vector<float> left = WhiteNoise<float>(20000, 1, 0.5f), right = WhiteNoise<float>(20000, 2, 0.5f);
     std::vector<std::vector<float>> reference;
     {
         Instance inst(2);
@@ -161,8 +161,8 @@ TEST(Lv2Adapter, MixedRunLengthsAndSharedBuffersGiveTheSameStream)
     {
         Instance inst(2);
         const auto out = inst.driver->Render({left, right}, {256, 1024, 1, 4096, 17, 1023, 0, 2000}, 2048, inPlace);
-        EXPECT_EQ(MaxDiff(out[0], reference[0]), 0.0) << "in place " << inPlace;
-        EXPECT_EQ(MaxDiff(out[1], reference[1]), 0.0) << "in place " << inPlace;
+        EXPECT_EQ(MaxAbsDiff(out[0], reference[0]), 0.0) << "in place " << inPlace;
+        EXPECT_EQ(MaxAbsDiff(out[1], reference[1]), 0.0) << "in place " << inPlace;
     }
 }
 
@@ -226,7 +226,7 @@ TEST(Lv2Adapter, BypassRunsTheBaseDelayLineAndKeepsTheLatency)
 {
     Instance inst(1);
     inst.driver->enabled = 0.0f;
-    const auto out = inst.driver->Render({Impulse(3000, 100)}, {256}, 2200);
+    const auto out = inst.driver->Render({Impulse<float>(3000, 100)}, {256}, 2200);
     EXPECT_GT(inst.plugin->blocks, 0) << "the plug-in keeps processing underneath";
     EXPECT_EQ(inst.driver->latency, 2048.0f);
     EXPECT_EQ(PeakIndex(out[0]), 100 + 2048) << "exactly the reported latency";
@@ -236,13 +236,13 @@ TEST(Lv2Adapter, BypassRunsTheBaseDelayLineAndKeepsTheLatency)
 TEST(Lv2Adapter, ActivationCyclesRestartCleanly)
 {
     Instance inst(1);
-    (void)inst.driver->Render({Noise(5000, 3)}, {512}, 0);
+    (void)inst.driver->Render({WhiteNoise<float>(5000, 3, 0.5f)}, {512}, 0);
     const int resets = inst.plugin->resets;
     inst.driver->Deactivate();
     inst.driver->Deactivate();
     inst.driver->Activate();
     EXPECT_EQ(inst.plugin->resets, resets + 1);
-    const auto out = inst.driver->Render({Impulse(1000, 0)}, {512}, 2100);
+    const auto out = inst.driver->Render({Impulse<float>(1000, 0)}, {512}, 2100);
     EXPECT_EQ(PeakIndex(out[0]), 2048) << "nothing of the earlier stream is left";
     EXPECT_EQ(inst.plugin->paramEvents, 4) << "parameters are not announced again";
 }

@@ -27,13 +27,14 @@
 #include "tests/host/lv2/Subprocess.h"
 #include "tests/host/lv2/WavFiles.h"
 #include "tests/host/lv2/XvfbServer.h"
+#include "tests/support/Signals.h"
+#include "tests/support/XInput.h"
 
 #include "editor/draw/KitBitmap.h"
 #include "editor/draw/KitPng.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 namespace
 {
@@ -138,16 +139,16 @@ TEST(Lv2Install, CMakeInstallPutsAWorkingBundleWhereHostsLook)
         HostedPlugin instance(bundle, kMono, kRate);
         EXPECT_TRUE(instance.Ok());
         instance.Driver().azimuth = 45.0f;
-        return instance.Ok() ? instance.Driver().Render({Impulse(20000, 9000)}, {512}, 0)
+        return instance.Ok() ? instance.Driver().Render({Impulse<float>(20000, 9000)}, {512}, 0)
                              : std::vector<std::vector<float>>{};
     };
     const auto installed = render((folder / "cirrane.lv2").string());
     const auto built = render(kBundle);
     ASSERT_EQ(installed.size(), 2u);
     ASSERT_EQ(built.size(), 2u);
-    EXPECT_GT(MaxDiff(built[0], built[1]), 1e-3) << "the built bundle renders binaurally";
-    EXPECT_EQ(MaxDiff(installed[0], built[0]), 0.0);
-    EXPECT_EQ(MaxDiff(installed[1], built[1]), 0.0);
+    EXPECT_GT(MaxAbsDiff(built[0], built[1]), 1e-3) << "the built bundle renders binaurally";
+    EXPECT_EQ(MaxAbsDiff(installed[0], built[0]), 0.0);
+    EXPECT_EQ(MaxAbsDiff(installed[1], built[1]), 0.0);
 }
 
 // lv2file (urid:map and options, blocks of -b frames) and lv2apply (no features,
@@ -157,7 +158,7 @@ class Lv2OfflineHosts : public testing::Test
 protected:
     void SetUp() override
     {
-        mInput = {Noise(30000, 41)};
+        mInput = {WhiteNoise<float>(30000, 41, 0.5)};
         ASSERT_TRUE(WriteFloatWav(mDir / "in.wav", mInput, kRate));
     }
 
@@ -193,8 +194,8 @@ TEST_F(Lv2OfflineHosts, Lv2FileRendersLikeTheTestHost)
     const auto ref = Reference(true, 256);
     ASSERT_EQ(ref.size(), 2u);
     EXPECT_GT(Rms(out[0], 10000, 30000), 1.2 * Rms(out[1], 10000, 30000)) << "Azimuth -60: the left ear leads";
-    EXPECT_LE(MaxDiff(out[0], ref[0]), 1e-6);
-    EXPECT_LE(MaxDiff(out[1], ref[1]), 1e-6);
+    EXPECT_LE(MaxAbsDiff(out[0], ref[0]), 1e-6);
+    EXPECT_LE(MaxAbsDiff(out[1], ref[1]), 1e-6);
 }
 
 TEST_F(Lv2OfflineHosts, Lv2ApplyRunsFrameByFrameWithoutFeaturesLikeTheTestHost)
@@ -210,8 +211,8 @@ TEST_F(Lv2OfflineHosts, Lv2ApplyRunsFrameByFrameWithoutFeaturesLikeTheTestHost)
     const auto ref = Reference(false, 1);
     ASSERT_EQ(ref.size(), 2u);
     EXPECT_GT(Rms(out[0], 10000, 30000), 1.2 * Rms(out[1], 10000, 30000));
-    EXPECT_LE(MaxDiff(out[0], ref[0]), 1e-6);
-    EXPECT_LE(MaxDiff(out[1], ref[1]), 1e-6);
+    EXPECT_LE(MaxAbsDiff(out[0], ref[0]), 1e-6);
+    EXPECT_LE(MaxAbsDiff(out[1], ref[1]), 1e-6);
 }
 
 // ---- jalv on JACK -----------------------------------------------------------
@@ -697,18 +698,15 @@ bool RunJalvGtkSession()
     int rootX = 0, rootY = 0;
     Window child = 0;
     XTranslateCoordinates(d, editor, DefaultRootWindow(d), 141, 140, &rootX, &rootY, &child);
-    XTestFakeMotionEvent(d, -1, rootX, rootY, CurrentTime);
-    XTestFakeButtonEvent(d, 1, True, CurrentTime);
-    XSync(d, False);
+    FakeMotion(d, rootX, rootY);
+    FakeButton(d, 1, true);
     for (int y = rootY - 10; y >= 0; y -= 10)
     {
-        XTestFakeMotionEvent(d, -1, rootX, y, CurrentTime);
-        XSync(d, False);
+        FakeMotion(d, rootX, y);
         Pause(0.02);
     }
-    XTestFakeMotionEvent(d, -1, rootX, 0, CurrentTime);
-    XTestFakeButtonEvent(d, 1, False, CurrentTime);
-    XSync(d, False);
+    FakeMotion(d, rootX, 0);
+    FakeButton(d, 1, false);
     // The knob shows the change once jalv's idle calls have run the editor.
     for (int i = 0; i < 200 && DifferingPixels(d, editor, *snapshot) < 100; ++i)
         Pause(0.05);

@@ -145,7 +145,7 @@ TEST(Lv2Latency, HoldsAtTheHostsSampleRate)
         HostedPlugin instance(bundle, kMono, rate);
         ASSERT_TRUE(instance.Ok());
         const int at = 12000;
-        const std::vector<std::vector<float>> in{Impulse(at + 1, at)};
+        const std::vector<std::vector<float>> in{Impulse<float>(at + 1, at)};
         const auto out = instance.Driver().Render(in, {1000}, 4096);
         EXPECT_EQ(instance.Driver().latency, static_cast<float>(kLatency)) << rate;
         const auto direct = DirectRender(in, rate, 4096);
@@ -156,7 +156,7 @@ TEST(Lv2Latency, HoldsAtTheHostsSampleRate)
 TEST(Lv2Stream, MixedRunLengthsRenderWithoutASeam)
 {
     LilvBundle bundle(kBundle);
-    const std::vector<float> left = Noise(60000, 11), right = Noise(60000, 12);
+    const std::vector<float> left = WhiteNoise<float>(60000, 11, 0.5), right = WhiteNoise<float>(60000, 12, 0.5);
     auto render = [&](const std::vector<int>& runs) {
         HostedPlugin instance(bundle, kStereo, kRate);
         instance.Driver().azimuth = 30.0f;
@@ -166,9 +166,9 @@ TEST(Lv2Stream, MixedRunLengthsRenderWithoutASeam)
     const auto steady = render({256});
     // Runs as Ardour cuts them at automation points, longer and shorter than the engine's block.
     const auto mixed = render({256, 1024, 1, 4096, 17, 1023, 3000, 64, 1024, 1025});
-    EXPECT_GT(MaxDiff(steady[0], steady[1]), 1e-3) << "the two ears differ";
-    EXPECT_LE(MaxDiff(mixed[0], steady[0]), 1e-6);
-    EXPECT_LE(MaxDiff(mixed[1], steady[1]), 1e-6);
+    EXPECT_GT(MaxAbsDiff(steady[0], steady[1]), 1e-3) << "the two ears differ";
+    EXPECT_LE(MaxAbsDiff(mixed[0], steady[0]), 1e-6);
+    EXPECT_LE(MaxAbsDiff(mixed[1], steady[1]), 1e-6);
 }
 
 // Transport through time:Position on the control port, with DC input.
@@ -205,7 +205,7 @@ TEST_F(Lv2Transport, NeverToldAndPlayingAreAudibleStoppedIsSilentAndARestartFade
     const std::vector<float> neverTold = Render({});
     const std::vector<float> playing = Render({{0, 1.0f}});
     EXPECT_GT(std::fabs(neverTold[20000]), 0.01) << "never told counts as playing";
-    EXPECT_EQ(MaxDiff(playing, neverTold), 0.0);
+    EXPECT_EQ(MaxAbsDiff(playing, neverTold), 0.0);
 
     // The stop lands inside a run, the start on a run's first frame.
     const int stopAt = 8192 + 100, startAt = 256 * 80;
@@ -286,8 +286,8 @@ TEST(Lv2Refusal, RatesOutside8To384KilohertzGiveNoInstance)
         EXPECT_TRUE(instance.features.logged.empty());
         // It renders: a direction, not the input passed through.
         instance.Driver().azimuth = 90.0f;
-        const auto out = instance.Driver().Render({Noise(40000, 3)}, {512}, kLatency);
-        EXPECT_GT(MaxDiff(out[0], out[1]), 1e-3);
+        const auto out = instance.Driver().Render({WhiteNoise<float>(40000, 3, 0.5)}, {512}, kLatency);
+        EXPECT_GT(MaxAbsDiff(out[0], out[1]), 1e-3);
     }
 }
 
@@ -340,9 +340,9 @@ TEST_P(Lv2MatchesCli, RawRenderEqualsTheLv2Render)
     const CliCase c = GetParam();
     const bool mono = c.uri == kMono;
     ScratchDir dir("lv2-cli");
-    std::vector<std::vector<float>> in{Noise(72000, 21)};
+    std::vector<std::vector<float>> in{WhiteNoise<float>(72000, 21, 0.5)};
     if (!mono)
-        in.push_back(Noise(72000, 22));
+        in.push_back(WhiteNoise<float>(72000, 22, 0.5));
     const auto cli = CliRender(dir, in,
                                {"--azimuth", "60", "--elevation", "10", "--width", "20", "--gain", "-3", "--block",
                                 std::to_string(c.cliBlock)});
@@ -356,9 +356,9 @@ TEST_P(Lv2MatchesCli, RawRenderEqualsTheLv2Render)
     d.sourceWidth = 20.0f;
     d.gain = -3.0f;
     const auto lv2 = d.Render(in, {c.lv2Run}, kLatency);
-    EXPECT_GT(MaxDiff(lv2[0], lv2[1]), 1e-3);
-    EXPECT_LE(MaxDiff(lv2[0], cli[0]), 1e-6);
-    EXPECT_LE(MaxDiff(lv2[1], cli[1]), 1e-6);
+    EXPECT_GT(MaxAbsDiff(lv2[0], lv2[1]), 1e-3);
+    EXPECT_LE(MaxAbsDiff(lv2[0], cli[0]), 1e-6);
+    EXPECT_LE(MaxAbsDiff(lv2[1], cli[1]), 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, Lv2MatchesCli,
@@ -373,7 +373,7 @@ TEST(Lv2MatchesCliAutomation, AMidStreamChangeMatchesTheSameAutomation)
         GTEST_SKIP() << "the cirrane tool has no render subcommand in this build";
     constexpr int kBlock = 256;
     ScratchDir dir("lv2-cli-auto");
-    const std::vector<std::vector<float>> in{Noise(72000, 31)};
+    const std::vector<std::vector<float>> in{WhiteNoise<float>(72000, 31, 0.5)};
     {
         std::ofstream csv(dir / "auto.csv");
         csv << "frame,parameter,value\n# a turn to the left, quieter, a bypassed stretch\n"
@@ -399,8 +399,8 @@ TEST(Lv2MatchesCliAutomation, AMidStreamChangeMatchesTheSameAutomation)
             driver.enabled = 1.0f;
     };
     const auto lv2 = d.Render(in, {kBlock}, kLatency);
-    EXPECT_LE(MaxDiff(lv2[0], cli[0]), 1e-6);
-    EXPECT_LE(MaxDiff(lv2[1], cli[1]), 1e-6);
+    EXPECT_LE(MaxAbsDiff(lv2[0], cli[0]), 1e-6);
+    EXPECT_LE(MaxAbsDiff(lv2[1], cli[1]), 1e-6);
 }
 
 }  // namespace

@@ -8,8 +8,6 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/time/time.h>
 
-#include "tests/support/Signals.h"
-
 Lv2TestFeatures::Lv2TestFeatures(bool withMap, int maxBlockLength)
 {
     mMap.handle = this;
@@ -206,25 +204,4 @@ std::vector<std::vector<float>> Lv2Driver::Render(const std::vector<std::vector<
         pos += n;
     }
     return out;
-}
-
-std::vector<float> Impulse(int length, int at, float height)
-{
-    std::vector<float> x(static_cast<size_t>(length), 0.0f);
-    x[static_cast<size_t>(at)] = height;
-    return x;
-}
-
-std::vector<float> Noise(int length, uint32_t seed, float amplitude)
-{
-    const std::vector<double> d = WhiteNoise(length, seed, amplitude);
-    return std::vector<float>(d.begin(), d.end());
-}
-
-double MaxDiff(const std::vector<float>& a, const std::vector<float>& b, size_t from)
-{
-    double worst = 0.0;
-    for (size_t i = from; i < std::min(a.size(), b.size()); ++i)
-        worst = std::max(worst, static_cast<double>(std::fabs(a[i] - b[i])));
-    return worst;
 }

@@ -13,6 +13,8 @@
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
+#include "tests/support/Signals.h"
+
 // What a test host offers a plug-in at instantiate.
 class Lv2TestFeatures
 {
@@ -99,8 +101,3 @@ private:
     TransportEvents* mEvents;
     bool mActive = false;
 };
-
-// Index of the first sample whose magnitude is the largest, or -1 for silence.
-std::vector<float> Impulse(int length, int at, float height = 1.0f);
-std::vector<float> Noise(int length, uint32_t seed, float amplitude = 0.5f);
-double MaxDiff(const std::vector<float>& a, const std::vector<float>& b, size_t from = 0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/host/lv2/LilvHost.h"
+#include "tests/support/Signals.h"
 
 namespace
 {
@@ -92,7 +93,7 @@ std::vector<std::vector<float>> RenderMoving(OtherFftwUser* other)
         if (ctx->other && frame % 1024 == 0)
             ctx->other->TransformAndCleanUp();
     };
-    return plugin.Driver().Render({Noise(48000, 7)}, {256}, 4096);
+    return plugin.Driver().Render({WhiteNoise<float>(48000, 7, 0.5)}, {256}, 4096);
 }
 
 bool ModuleLoaded()
@@ -114,7 +115,7 @@ TEST(Lv2Module, AnotherFftwUserCleaningUpBetweenRunsChangesNothing)
     ASSERT_EQ(reference.size(), 2u);
     ASSERT_EQ(shared.size(), 2u);
     for (int ch = 0; ch < 2; ++ch)
-        EXPECT_EQ(MaxDiff(shared[ch], reference[ch]), 0.0) << "channel " << ch;
+        EXPECT_EQ(MaxAbsDiff(shared[ch], reference[ch]), 0.0) << "channel " << ch;
 }
 
 TEST(Lv2Module, UnloadsWithTheHostAndReloadsToTheSameOutput)
@@ -127,7 +128,7 @@ TEST(Lv2Module, UnloadsWithTheHostAndReloadsToTheSameOutput)
     ASSERT_EQ(second.size(), 2u);
     for (int ch = 0; ch < 2; ++ch)
     {
-        EXPECT_GT(MaxDiff(first[ch], std::vector<float>(first[ch].size(), 0.0f)), 0.01) << "audible";
-        EXPECT_EQ(MaxDiff(second[ch], first[ch]), 0.0) << "channel " << ch;
+        EXPECT_GT(PeakAbs(first[ch]), 0.01) << "audible";
+        EXPECT_EQ(MaxAbsDiff(second[ch], first[ch]), 0.0) << "channel " << ch;
     }
 }

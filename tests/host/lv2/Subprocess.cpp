@@ -1,71 +1,41 @@
 #include "tests/host/lv2/Subprocess.h"
-#include "tests/support/ChildEnvironment.h"
+#include "tests/support/ChildProcess.h"
 
-#include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace
 {
 
+// Output (stdout and stderr both) to outPath, input from stdinPath or /dev/null.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& outPath,
             const std::string& stdinPath)
 {
-    std::vector<std::string> argStrings = argv;
-    std::vector<std::string> envStrings = MergedEnvironment(env);
-    const std::vector<char*> args = PointersTo(argStrings);
-    const std::vector<char*> envp = PointersTo(envStrings);
-    const std::string inPath = stdinPath.empty() ? "/dev/null" : stdinPath;
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    // Child: only async-signal-safe work, then exec. It dies with the test
-    // process, so a test killed on a time-out leaves no server behind.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent)
-        _exit(127);
-    const int in = open(inPath.c_str(), O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0)
-        _exit(127);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(out, 2);
-    execvpe(args[0], args.data(), envp.data());
-    _exit(127);
-}
-
-// Waits up to timeoutSeconds; returns true when the child ended (status set).
-bool WaitFor(pid_t pid, double timeoutSeconds, int& status)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-    for (;;)
+    // Non-blocking: a FIFO without a writer yet must not hold this thread; the child reads blocking.
+    const int in = stdinPath.empty() ? kNullFd : open(stdinPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in >= 0)
+        fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    pid_t pid = -1;
+    if (in != -1 && out >= 0)
     {
-        const pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid)
-            return true;
-        if (r < 0 && errno != EINTR)
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ChildSetup setup;
+        setup.env = env;
+        setup.in = in;
+        setup.out = out;
+        setup.err = out;
+        pid = StartChild(argv, setup);
     }
-}
-
-int ExitCode(int status)
-{
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (in >= 0)
+        close(in);
+    if (out >= 0)
+        close(out);
+    return pid;
 }
 
 std::string TempLogPath()
@@ -95,17 +65,9 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector
     const pid_t pid = Spawn(argv, env, log, stdinPath);
     if (pid > 0)
     {
-        int status = 0;
-        if (!WaitFor(pid, timeoutSeconds, status))
-        {
-            result.timedOut = true;
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
-        else
-        {
-            result.exitCode = ExitCode(status);
-        }
+        const ChildExit e = WaitChild(pid, timeoutSeconds);
+        result.timedOut = !e.ended;
+        result.exitCode = e.ended ? e.exitCode : StopChild(pid, SIGKILL).exitCode;
     }
     result.output = ReadTextFile(log);
     std::remove(log.c_str());
@@ -128,28 +90,19 @@ bool BackgroundProcess::Running()
 {
     if (mPid <= 0)
         return false;
-    int status = 0;
-    if (waitpid(mPid, &status, WNOHANG) == mPid)
-    {
-        mExitCode = ExitCode(status);
-        mPid = -1;
-        return false;
-    }
-    return true;
+    const ChildExit e = WaitChild(mPid, 0.0);
+    if (!e.ended)
+        return true;
+    mExitCode = e.exitCode;
+    mPid = -1;
+    return false;
 }
 
 int BackgroundProcess::Stop(double graceSeconds)
 {
     if (!Running())
         return mExitCode;
-    int status = 0;
-    kill(mPid, SIGTERM);
-    if (!WaitFor(mPid, graceSeconds, status))
-    {
-        kill(mPid, SIGKILL);
-        waitpid(mPid, &status, 0);
-    }
-    mExitCode = ExitCode(status);
+    mExitCode = StopChild(mPid, SIGTERM, graceSeconds).exitCode;
     mPid = -1;
     return mExitCode;
 }
@@ -175,10 +128,5 @@ ScratchDir::~ScratchDir()
 
 bool ProgramAvailable(const std::string& name)
 {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path != nullptr ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');)
-        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0)
-            return true;
-    return false;
+    return !ProgramPath(name).empty();
 }

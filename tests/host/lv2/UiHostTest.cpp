@@ -8,6 +8,7 @@
 #include "editor/draw/KitPng.h"
 #include "tests/host/lv2/Subprocess.h"
 #include "tests/host/lv2/XvfbServer.h"
+#include "tests/support/XInput.h"
 
 #include <lv2/log/log.h>
 #include <lv2/ui/ui.h>
@@ -16,7 +17,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <chrono>
@@ -213,37 +213,6 @@ protected:
 
     void SendPort(uint32_t port, float value) { mDescriptor->port_event(mUi, port, sizeof(float), 0, &value); }
 
-    void MoveTo(int x, int y)
-    {
-        XTestFakeMotionEvent(mDisplay, -1, x, y, CurrentTime);
-        XSync(mDisplay, False);
-    }
-    void Button(unsigned button, bool press)
-    {
-        XTestFakeButtonEvent(mDisplay, button, press, CurrentTime);
-        XSync(mDisplay, False);
-    }
-    void Click(int x, int y, int times = 1)
-    {
-        MoveTo(x, y);
-        for (int i = 0; i < times; ++i)
-        {
-            XTestFakeButtonEvent(mDisplay, 1, True, CurrentTime);
-            XTestFakeButtonEvent(mDisplay, 1, False, CurrentTime);
-        }
-        XSync(mDisplay, False);
-    }
-    void Keys(std::initializer_list<KeySym> syms)
-    {
-        for (KeySym s : syms)
-        {
-            const KeyCode code = XKeysymToKeycode(mDisplay, s);
-            XTestFakeKeyEvent(mDisplay, code, True, CurrentTime);
-            XTestFakeKeyEvent(mDisplay, code, False, CurrentTime);
-        }
-        XSync(mDisplay, False);
-    }
-
     // The UI window's pixels, 0x00RRGGBB.
     std::vector<uint32_t> Grab(int w = kWidth, int h = kHeight)
     {
@@ -271,9 +240,9 @@ protected:
     // Opens the Azimuth value field with a double click and types.
     void TypeIntoAzimuthField(std::initializer_list<KeySym> syms)
     {
-        Click(kAzimuthFieldX, kAzimuthFieldY, 2);
+        FakeClick(mDisplay, kAzimuthFieldX, kAzimuthFieldY, 2);
         Pump(5);
-        Keys(syms);
+        FakeKeys(mDisplay, syms);
         Pump(5);
     }
 
@@ -338,15 +307,15 @@ TEST_F(UiHostTest, ShowsWhatTheSnapshotShowsAndTellsTheHostItsSize)
 TEST_F(UiHostTest, DraggingTheAzimuthKnobWritesIncreasingValuesBetweenTouchOnAndOff)
 {
     Instantiate();
-    MoveTo(kAzimuthKnobX, kAzimuthKnobY);
-    Button(1, true);
+    FakeMotion(mDisplay, kAzimuthKnobX, kAzimuthKnobY);
+    FakeButton(mDisplay, 1, true);
     Pump(3);
     for (int y = kAzimuthKnobY - 5; y >= kAzimuthKnobY - 40; y -= 5)
     {
-        MoveTo(kAzimuthKnobX, y);
+        FakeMotion(mDisplay, kAzimuthKnobX, y);
         Pump(2);
     }
-    Button(1, false);
+    FakeButton(mDisplay, 1, false);
     ASSERT_TRUE(PumpUntil([&] { return !mEvents.empty() && mEvents.back().kind == PortEvent::kTouchOff; }));
     ASSERT_GE(mEvents.size(), 4u);
     EXPECT_EQ(mEvents.front().kind, PortEvent::kTouchOn);
@@ -365,12 +334,7 @@ TEST_F(UiHostTest, DraggingTheAzimuthKnobWritesIncreasingValuesBetweenTouchOnAnd
 TEST_F(UiHostTest, WithoutTouchTheDragStillWrites)
 {
     Instantiate(false);
-    MoveTo(kAzimuthKnobX, kAzimuthKnobY);
-    Button(1, true);
-    Pump(2);
-    MoveTo(kAzimuthKnobX, kAzimuthKnobY - 20);
-    Pump(2);
-    Button(1, false);
+    FakeDrag(mDisplay, kAzimuthKnobX, kAzimuthKnobY, kAzimuthKnobX, kAzimuthKnobY - 20, 1, [&] { Pump(2); });
     EXPECT_TRUE(PumpUntil([&] { return !Writes(0).empty(); }));
     for (const PortEvent& e : mEvents)
         EXPECT_EQ(e.kind, PortEvent::kWrite);
@@ -405,7 +369,7 @@ TEST_F(UiHostTest, ValueEntryWritesWhatIsTypedAndRefusesWhatTheFieldDoesNot)
     // So does a click on the view outside the field.
     mEvents.clear();
     TypeIntoAzimuthField({XK_3});
-    Click(kBackgroundX, kBackgroundY);
+    FakeClick(mDisplay, kBackgroundX, kBackgroundY);
     ASSERT_TRUE(PumpUntil([&] { return !Writes(0).empty(); }));
     EXPECT_EQ(Writes(0).back().value, 3.0f);
 
@@ -419,15 +383,15 @@ TEST_F(UiHostTest, ValueEntryWritesWhatIsTypedAndRefusesWhatTheFieldDoesNot)
 TEST_F(UiHostTest, TheWheelMovesTheValueByTheControlsStepAndDiscardsAnOpenField)
 {
     Instantiate();
-    MoveTo(kGainKnobX, kGainKnobY);
-    Button(4, true);
-    Button(4, false);
+    FakeMotion(mDisplay, kGainKnobX, kGainKnobY);
+    FakeButton(mDisplay, 4, true);
+    FakeButton(mDisplay, 4, false);
     ASSERT_TRUE(PumpUntil([&] { return Writes(3).size() == 1; }));
     EXPECT_NEAR(Writes(3)[0].value, 0.24f, 1e-5) << "a hundredth of -12..12 per line";
-    Button(5, true);
-    Button(5, false);
-    Button(5, true);
-    Button(5, false);
+    FakeButton(mDisplay, 5, true);
+    FakeButton(mDisplay, 5, false);
+    FakeButton(mDisplay, 5, true);
+    FakeButton(mDisplay, 5, false);
     ASSERT_TRUE(PumpUntil([&] { return Writes(3).size() == 3; }));
     EXPECT_NEAR(Writes(3)[2].value, -0.24f, 1e-5);
     for (const PortEvent& e : mEvents)
@@ -436,9 +400,9 @@ TEST_F(UiHostTest, TheWheelMovesTheValueByTheControlsStepAndDiscardsAnOpenField)
     // An open field is discarded by the wheel.
     mEvents.clear();
     TypeIntoAzimuthField({XK_9});
-    MoveTo(kGainKnobX, kGainKnobY);
-    Button(4, true);
-    Button(4, false);
+    FakeMotion(mDisplay, kGainKnobX, kGainKnobY);
+    FakeButton(mDisplay, 4, true);
+    FakeButton(mDisplay, 4, false);
     ASSERT_TRUE(PumpUntil([&] { return !Writes(3).empty(); }));
     Pump(5);
     EXPECT_TRUE(Writes(0).empty());
@@ -479,7 +443,7 @@ TEST_F(UiHostTest, TheHelpButtonHandsTheManualToTheDesktopOpener)
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (bin.Path() + ":" + path).c_str(), 1);
     Instantiate();
-    Click(kHelpX, kHelpY);
+    FakeClick(mDisplay, kHelpX, kHelpY);
     const bool opened = PumpUntil([&] { return !ReadTextFile(record).empty(); });
     setenv("PATH", path.c_str(), 1);
     ASSERT_TRUE(opened);
@@ -613,12 +577,8 @@ TEST_F(UiHostTest, HighDensityScreensShowEveryPixelAsATwoByTwoBlock)
         }
     EXPECT_EQ(odd, 0);
     // Mouse positions are halved: a drag on the knob's doubled place turns it.
-    MoveTo(2 * kAzimuthKnobX, 2 * kAzimuthKnobY);
-    Button(1, true);
-    Pump(2);
-    MoveTo(2 * kAzimuthKnobX, 2 * (kAzimuthKnobY - 20));
-    Pump(2);
-    Button(1, false);
+    FakeDrag(mDisplay, 2 * kAzimuthKnobX, 2 * kAzimuthKnobY, 2 * kAzimuthKnobX, 2 * (kAzimuthKnobY - 20), 1,
+             [&] { Pump(2); });
     EXPECT_TRUE(PumpUntil([&] { return !Writes(0).empty(); }));
 }
 }  // namespace

@@ -7,9 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,7 +23,7 @@
 #include <thread>
 
 #include "tests/engine/hrtf/HrtfFixture.h"
-#include "tests/support/ChildEnvironment.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/Signals.h"
 #include "tools/cirrane/AudioFile.h"
@@ -117,17 +115,9 @@ std::vector<std::string> InFolder(const std::vector<std::string>& args, const st
 pid_t Start(std::vector<std::string> args, const std::vector<std::string>& environment)
 {
     args.insert(args.begin(), CIRRANE_TOOL);
-    std::vector<char*> argv = PointersTo(args);
-    std::vector<std::string> env = MergedEnvironment(environment);
-    std::vector<char*> envp = PointersTo(env);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, CIRRANE_TOOL, &actions, nullptr, argv.data(), envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    ChildSetup setup;
+    setup.env = environment;
+    return StartChild(args, setup);
 }
 
 // The size of the largest regular file that process has open inside folder; -1 for none.
@@ -505,17 +495,14 @@ TEST(OutputFiles, KilledRenderLeavesNothingOrATemporaryFileTheNextCommandRemoves
         ASSERT_GT(pid, 0);
         // Killed once the first chunk of rendered audio is in its temporary file.
         constexpr long long kFirstChunkBytes = 16384 * 2 * 4;
-        int status = 0;
         bool exited = false;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (LargestOpenFileIn(pid, folder) < kFirstChunkBytes && std::chrono::steady_clock::now() < deadline &&
-               !(exited = waitpid(pid, &status, WNOHANG) == pid))
+               !(exited = WaitChild(pid, 0.0).ended))
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_FALSE(exited) << "the render ended before it was killed";
         EXPECT_GE(LargestOpenFileIn(pid, folder), kFirstChunkBytes);
-        kill(pid, SIGKILL);
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFSIGNALED(status));
+        ASSERT_EQ(StopChild(pid, SIGKILL).signal, SIGKILL);
         fifo.Close();
 
         std::map<std::string, Seen> left = LookAtFolder(folder);

@@ -6,9 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sndfile.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,12 +19,12 @@
 #include <thread>
 
 #include "tests/engine/hrtf/HrtfFixture.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/Signals.h"
 #include "tools/cirrane/AudioFile.h"
 
 namespace fs = std::filesystem;
-extern char** environ;
 
 namespace
 {
@@ -131,32 +129,24 @@ protected:
     static int InterruptOnce(std::vector<std::string> args, int signal, const std::function<bool(pid_t)>& ready)
     {
         args.insert(args.begin(), CIRRANE_TOOL);
-        std::vector<char*> argv;
-        argv.reserve(args.size() + 1);
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        if (posix_spawn(&pid, CIRRANE_TOOL, nullptr, nullptr, argv.data(), environ) != 0)
+        const pid_t pid = StartChild(args);
+        if (pid < 0)
             return -1;
-        int status = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        bool exited = false;
+        ChildExit end;
         while (!ready(pid) && std::chrono::steady_clock::now() < deadline)
         {
-            if ((exited = waitpid(pid, &status, WNOHANG) == pid))
+            if ((end = WaitChild(pid, 0.0)).ended)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        EXPECT_FALSE(exited) << "the command ended before it was signalled";
-        if (!exited)
+        EXPECT_FALSE(end.ended) << "the command ended before it was signalled";
+        if (!end.ended)
         {
             EXPECT_TRUE(ready(pid));
-            kill(pid, signal);
-            if (waitpid(pid, &status, 0) != pid)
-                return -1;
+            end = StopChild(pid, signal);
         }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return end.exitCode;
     }
 
     // Whether the process has a regular file in folder open (an unnamed one included).

@@ -48,31 +48,10 @@ protected:
     }
 
     // A click a second into an otherwise silent 2.5 s file.
-    std::string Click()
-    {
-        std::vector<double> click(110250, 0.0);
-        click[44100] = 0.8;
-        return WriteInput("click.wav", {click});
-    }
+    std::string Click() { return WriteInput("click.wav", {Impulse(110250, 44100, 0.8)}); }
 
     TempFolder mFolder;
 };
-
-size_t FirstAbove(const std::vector<double>& x, double threshold)
-{
-    for (size_t i = 0; i < x.size(); ++i)
-        if (std::fabs(x[i]) > threshold)
-            return i;
-    return x.size();
-}
-
-double Energy(const std::vector<double>& x)
-{
-    double e = 0.0;
-    for (double s : x)
-        e += s * s;
-    return e;
-}
 }
 
 TEST_F(RenderCli, ClickOnTheRightArrivesEarlierAndLouderOnTheRight)

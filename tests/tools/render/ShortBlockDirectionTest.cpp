@@ -62,16 +62,10 @@ protected:
     std::string mInput;
 };
 
+// Over both ears.
 double MaxDiffFrom(const AudioData& a, const AudioData& b, size_t from)
 {
-    double worst = 0.0;
-    for (size_t c = 0; c < 2; ++c)
-    {
-        const std::vector<double> x(a.channels[c].begin() + static_cast<std::ptrdiff_t>(from), a.channels[c].end());
-        const std::vector<double> y(b.channels[c].begin() + static_cast<std::ptrdiff_t>(from), b.channels[c].end());
-        worst = std::max(worst, MaxAbsDiff(x, y));
-    }
-    return worst;
+    return std::max(MaxAbsDiff(a.channels[0], b.channels[0], from), MaxAbsDiff(a.channels[1], b.channels[1], from));
 }
 }
 
