@@ -1,9 +1,13 @@
-// A host thread sets parameters (the base tells the editor under its mutex)
-// while the editor's thread polls and redraws; run under ThreadSanitizer.
+// A host thread sets parameters through the driver (the base tells the editor
+// under its mutex) while the editor's thread polls, redraws and drags through
+// the in-process face; run under ThreadSanitizer.
 #include "editor/CirraneEditor.h"
 #include "editor/offscreen/OffscreenCirraneEditor.h"
 #include "editor/IControl.h"
 #include "editor/offscreen/IGraphicsOffscreen.h"
+#include "description/CirraneParameterSetup.h"
+#include "framework/IEffectBase.h"
+#include "framework/IEffectDriver.h"
 #include "tests/editor/EditorTestPlug.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +17,23 @@
 
 namespace
 {
+// The plug-in's base with its parameter table and no engine.
+struct TableOnly : IEffectBase
+{
+    TableOnly()
+        : IEffectBase(kCirraneParamSlots, kCirraneChannels, 1, kCirraneEffectName, kCirraneProductName,
+                      kCirraneManufacturerName, 0, kCirraneUniqueId, kCirraneManufacturerId, 0, false,
+                      ApiKind::kStandalone)
+    {
+        SetUpCirraneParameters(*this);
+    }
+};
+
 TEST(CrossThreadDisplayTest, HostValuesReachTheControlsBeforeTheNextTick)
 {
-    EditorTestPlug plug;
-    auto editor = BuildOffscreenCirraneEditor(plug, SourceResourceFolder());
+    TableOnly plug;
+    IEffectDriver driver(plug, ApiKind::kStandalone);
+    auto editor = BuildOffscreenCirraneEditor(driver.EditorParams(), SourceResourceFolder());
     IGraphicsOffscreen* graphics = editor.get();
     plug.AttachEditor(std::move(editor));
     graphics->RedrawAll();
@@ -31,11 +48,11 @@ TEST(CrossThreadDisplayTest, HostValuesReachTheControlsBeforeTheNextTick)
     std::thread host([&] {
         for (int i = 1; i < kSteps; ++i)
             for (int p = 0; p < 4; ++p)
-                plug.SetFromHost(p, position(i, p));
+                driver.SetParameterNormalized(p, position(i, p));
         while (!dragsDone)
             std::this_thread::yield();
         for (int p = 0; p < 4; ++p)
-            plug.SetFromHost(p, position(kSteps, p));
+            driver.SetParameterNormalized(p, position(kSteps, p));
         hostDone = true;
     });
     int ticks = 0;
