@@ -43,6 +43,11 @@ IText GUIHelper9::VersionStyle(const IColor& color)
     return IText("Tahoma", 12, IText::kStyleNormal, color, IText::kAlignCenter);
 }
 
+IText GUIHelper9::MessageStyle()
+{
+    return IText("Tahoma", 12, IText::kStyleNormal, IColor(255, 240, 240, 255), IText::kAlignCenter);
+}
+
 IControl* GUIHelper9::CreatePicture(IEditorParams* plug, IGraphics* graphics, int x, int y, int bitmapId,
                                     const char* fileName, IStripBitmap* outStrip)
 {
@@ -139,8 +144,22 @@ void GUIHelper9::CreateHelpButton(IEditorParams* plug, IGraphics* graphics, int 
     graphics->ResourceFolder(folder);
     const char* slash = std::strrchr(manualFileName, '/');
     const std::string path = folder + "/" + (slash ? slash + 1 : manualFileName);
-    mPictures.push_back(
-        new IHelpButtonControl(plug, graphics->Width() - 44 - strip.W, graphics->Height() - 4 - strip.H, strip, path));
+    auto* button =
+        new IHelpButtonControl(plug, graphics->Width() - 44 - strip.W, graphics->Height() - 4 - strip.H, strip, path);
+    mPictures.push_back(button);
+
+    // The reason nothing opens, over the editor: centred, just above the button, on top of every other control.
+    IText style = MessageStyle();
+    IRECT measured(0, 0, 0, 0);
+    graphics->RenderText(style, kNoManualOpenerMessage, measured, true);
+    const int w = measured.W() + 2 * IHelpMessageControl::kPaddingX;
+    const int h = measured.H() + 2 * IHelpMessageControl::kPaddingY;
+    const int left = (graphics->Width() - w) / 2;
+    const int bottom = button->Rect().T - 4;
+    auto* message =
+        new IHelpMessageControl(plug, IRECT(left, bottom - h, left + w, bottom), style, kNoManualOpenerMessage);
+    button->SetFailureMessage(message);
+    mTexts.push_back(message);
 }
 
 void GUIHelper9::AttachAll(IGraphics* graphics)

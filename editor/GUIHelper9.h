@@ -33,6 +33,7 @@ public:
     void CreateVersionText(IEditorParams* plug, IGraphics* graphics, const char* version);
     void CreateLogoAnimation(IEditorParams* plug, IGraphics* graphics, int bitmapId, const char* fileName);
     void CreatePluginName(IEditorParams* plug, IGraphics* graphics, int bitmapId, const char* fileName);
+    // The button, and the message it shows over the editor when the manual cannot be opened (the last text).
     void CreateHelpButton(IEditorParams* plug, IGraphics* graphics, int bitmapId, const char* fileName,
                           const char* manualFileName);
     void AttachAll(IGraphics* graphics);
@@ -40,6 +41,8 @@ public:
     static IText KnobLabelStyle(const IColor& color);
     static IText CaptionStyle();
     static IText VersionStyle(const IColor& color);
+    // The help button's message when the manual cannot be opened.
+    static IText MessageStyle();
 
 private:
     IKnobMultiControl* CreateKnobCommon(IEditorParams* plug, IGraphics* graphics, int bitmapId, const char* fileName,

@@ -166,7 +166,6 @@ void Cirrane::ReserveWorkingBuffers()
     mMix.Reserve(mHrtf->LongestResponse());
     for (auto& pair : mEarProcessors)
         pair->Reserve(frames, responseLength);
-    mRestarter.Reserve(std::max(BlockSize(), 1));
 }
 
 void Cirrane::ResampleResponse(SampleBuf& buffer)

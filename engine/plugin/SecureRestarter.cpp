@@ -1,28 +1,28 @@
 #include "engine/plugin/SecureRestarter.h"
 
+#include <algorithm>
 #include <cmath>
+
+SecureRestarter::SecureRestarter()
+{
+    HannWindow(2 * kFadeFrames, mWindow);
+}
 
 void SecureRestarter::Apply(ChannelList& channels)
 {
-    if (channels.empty())
+    if (channels.empty() || !Armed())
         return;
-    if (mArmed)
+    const int n = channels[0].Size();
+    const int count = std::min(n, kFadeFrames - mFaded);
+    const double* window = mWindow.Data() + mFaded;
+    for (SampleBuf& channel : channels)
     {
-        const int n = channels[0].Size();
-        if (n != mWindowLength)
-        {
-            HannWindow(n, mWindow);
-            mWindowLength = n;
-        }
-        for (SampleBuf& channel : channels)
-        {
-            if (channel.Size() != n)
-                continue;
-            for (int i = 0; i < n / 2; ++i)
-                channel[i] *= mWindow[i];
-        }
+        if (channel.Size() != n)
+            continue;
+        for (int i = 0; i < count; ++i)
+            channel[i] *= window[i];
     }
-    mArmed = false;
+    mFaded += count;
 }
 
 void SecureRestarter::FadeOut(ChannelList& channels)

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "engine/plugin/CreateCirrane.h"
+#include "engine/plugin/SecureRestarter.h"
 #include "framework/IEffectBase.h"
 #include "tests/conformance/HostHarness.h"
 #include "tests/support/AllocationCounter.h"
@@ -420,11 +421,12 @@ INSTANTIATE_TEST_SUITE_P(Hosts, HostConformance, testing::ValuesIn(AllRows()),
 // The same automation (parameter changes and a bypassed stretch at call
 // boundaries) renders the same in every host: hosts that make calls of the
 // same length and report the same latency agree within 1e-6, sample for
-// sample. (The start fade spans an instance's first call, and the short-block
-// path hears a change a block later than the direct one: other pairs differ
-// by design.) Each row must be compared with another: the renderer in calls
-// of 256 meets the LV2 host (both on the short-block path), in calls of 1024
-// the AAX host (both on the direct path).
+// sample. (The short-block path hears a change a block later than the direct
+// one: other pairs differ by design.) The input is silent over the restart
+// fade-in, which the hosts apply to its first frames and the renderer, which
+// starts playback before the input, does not. Each row must be compared with
+// another: the renderer in calls of 256 meets the LV2 host (both on the
+// short-block path), in calls of 1024 the AAX host (both on the direct path).
 TEST(HostsAgree, TheSameAutomationGivesTheSameOutputInEveryHost)
 {
     constexpr int kBlock = 1024;
@@ -441,7 +443,8 @@ TEST(HostsAgree, TheSameAutomationGivesTheSameOutputInEveryHost)
                             {30, -2, 0.0},
                             {36, static_cast<int>(HostParam::kElevation), 20.0}};
     constexpr size_t kLength = kBlock * 44;
-    const Signal in = NoiseSignal(1, kLength, 31);
+    Signal in = NoiseSignal(1, kLength, 31);
+    std::fill(in[0].begin(), in[0].begin() + SecureRestarter::kFadeFrames, 0.0f);
     struct Render
     {
         std::string row;

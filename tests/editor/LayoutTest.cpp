@@ -78,6 +78,17 @@ protected:
         const int d = knobW / 2 - w / 2;
         return IRECT(knobX + d, top, knobX + d + w, top + 20);
     }
+    // The help button's message: its text padded, centred, just above the button.
+    IRECT MessageRect()
+    {
+        IText style("Tahoma", 12, IText::kStyleNormal, IColor(255, 240, 240, 255), IText::kAlignCenter);
+        IRECT r(0, 0, 0, 0);
+        mGraphics->RenderText(style, kNoManualOpenerMessage, r, true);
+        const int w = r.R - r.L + 2 * IHelpMessageControl::kPaddingX;
+        const int h = r.B - r.T + 2 * IHelpMessageControl::kPaddingY;
+        const int left = (454 - w) / 2, bottom = 444 - CirraneArtwork::kHelpButtonSize - 4;
+        return IRECT(left, bottom - h, left + w, bottom);
+    }
 
     EditorTestPlug mPlug;
     IGraphicsOffscreen* mGraphics = nullptr;
@@ -87,7 +98,7 @@ TEST_F(LayoutTest, ControlListMatchesTheLayoutTable)
 {
     using namespace CirraneArtwork;
     Build(SourceResourceFolder());
-    ASSERT_EQ(mGraphics->ControlCount(), 24);
+    ASSERT_EQ(mGraphics->ControlCount(), 25);
 
     const int hz = kHeadZoneH;
     const int knobH = kDirectionKnobSize, knobW = kDirectionKnobSize;
@@ -130,8 +141,9 @@ TEST_F(LayoutTest, ControlListMatchesTheLayoutTable)
         {Kind::Text, 0, -1, LabelRect("GAIN", 272, blueW, 255), true},
         {Kind::Caption, 0, 3, IRECT(gL, blueH + 304, gL + fW, blueH + 318), false},
         {Kind::Text, 0, -1, IRECT(221, 433, 233, 433), false},
+        {Kind::Text, 0, -1, MessageRect(), true},
     };
-    for (int i = 0; i < 24; ++i)
+    for (int i = 0; i < 25; ++i)
     {
         IControl* c = mGraphics->ControlAt(i);
         const auto& row = rows[i];

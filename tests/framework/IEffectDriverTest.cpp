@@ -178,7 +178,7 @@ TEST(IEffectDriver, NonFiniteInputIsSilenceAndAHugeBurstPassesOff)
 TEST(IEffectDriver, MixedRunLengthsKeepTheReportedLatencyWithoutSeams)
 {
     constexpr double kRate = 44100.0;
-    // The first run as long as the even ones: the restart fade spans the first call.
+    // The first run as long as the even ones, so every impulse lies past the restart fade.
     const std::vector<size_t> impulses = {5000, 9001, 14999, 20480};
     std::vector<float> in(30000, 0.0f);
     for (size_t at : impulses)

@@ -91,8 +91,8 @@ TEST(CirraneTool, BadInputExitsWithTwoAndWritesNothing)
     };
     const fs::path fresh = fs::path(root.Path()) / "fresh";
     const Case cases[] = {
-        {{"hrtf", "import", text, fresh}, "not a readable SOFA file"},
-        {{"hrtf", "import", text, existing}, "not a readable SOFA file"},
+        {{"hrtf", "import", text, fresh}, "not a SOFA file"},
+        {{"hrtf", "import", text, existing}, "not a SOFA file"},
         {{"hrtf", "import", root.Path() + "/missing.sofa", fresh}, "cannot read"},
         {{"hrtf", "import", kDebianSet, plainFile}, "is not a folder"},
         {{"hrtf", "import", kDebianSet, root.Path() + "/no/such/parent"}, "does not exist"},

@@ -70,13 +70,13 @@ const BadSofa kBadFiles[] = {
     // A reader that never gets its bytes: open blocks until a writer comes.
     {"never-answers", "the reader did not finish within 1 s", false,
      [](const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; }},
-    {"truncated", "not a readable SOFA file", true,
+    {"truncated", "not a SOFA file, or a damaged one", true,
      [](const std::string& p) {
          const std::vector<uint8_t> whole = Contents(kDebianSet);
          WriteFileBytes(p, std::vector<uint8_t>(whole.begin(), whole.begin() + 300000));
          return true;
      }},
-    {"not-sofa", "not a readable SOFA file", false,
+    {"not-sofa", "not a SOFA file, or a damaged one", false,
      [](const std::string& p) {
          WriteFileBytes(p, {'n', 'o', 't', ' ', 'h', 'd', 'f', '5', '\n'});
          return true;
@@ -92,7 +92,7 @@ TEST(SofaLimits, BadFilesAreRefusedWithOneLineByEveryCommand)
     audio.sampleRate = 44100;
     audio.channels.assign(1, std::vector<double>(64, 0.25));
     std::string error;
-    ASSERT_TRUE(WriteWavFile((dir / "in.wav").string(), audio, SampleFormat::kPcm16, error)) << error;
+    ASSERT_TRUE(WriteAudioFile((dir / "in.wav").string(), audio, SampleFormat::kPcm16, error)) << error;
     const bool haveDebianSet = fs::exists(kDebianSet);
 
     for (const BadSofa& bad : kBadFiles)

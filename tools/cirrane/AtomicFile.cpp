@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <string_view>
 
+#include "tools/cirrane/CommandContext.h"
 #include "tools/cirrane/InterruptCleanup.h"
 
 namespace
@@ -29,6 +31,9 @@ std::string ErrorText(int error)
 {
     return std::strerror(error);
 }
+
+// Set by any thread that met a system write failure; read by main at the end.
+std::atomic<bool> gSystemWriteFailed{false};
 
 // `.cirrane-PID-XXXXXXXX`: short, so that any name the folder takes still has
 // room for it, and it names the process, so that a later run can tell when its
@@ -146,6 +151,12 @@ bool OutputFile::Fail(const std::string& what, std::string& error) const
     return false;
 }
 
+bool OutputFile::FailOn(int cause, const std::string& what, std::string& error) const
+{
+    NoteWriteError(cause);
+    return Fail(what + ": " + ErrorText(cause), error);
+}
+
 bool OutputFile::Check(const std::string& label, const std::string& path, const OutputRules& rules, std::string& error)
 {
     return Locate(label, path, rules, error) && Permit(error);
@@ -187,10 +198,10 @@ bool OutputFile::Locate(const std::string& label, const std::string& path, const
         int resolveError = 0;
         const std::string resolved = RealPath(path, resolveError);
         if (resolved.empty())
-            return Fail(link ? "is a symbolic link to nothing" : "cannot be looked up: " + ErrorText(resolveError),
-                        error);
+            return link ? Fail("is a symbolic link to nothing", error)
+                        : FailOn(resolveError, "cannot be looked up", error);
         if (stat(resolved.c_str(), &st) != 0)
-            return Fail("cannot be looked up: " + ErrorText(errno), error);
+            return FailOn(errno, "cannot be looked up", error);
         if (!S_ISREG(st.st_mode))
             return Fail(std::string("is ") + KindOf(st.st_mode) + ", not a regular file", error);
         mLinks = st.st_nlink;
@@ -215,9 +226,8 @@ bool OutputFile::Locate(const std::string& label, const std::string& path, const
         int resolveError = 0;
         mFolder = RealPath(parent, resolveError);
         if (mFolder.empty())
-            return Fail(resolveError == ENOENT ? "is in a folder that does not exist"
-                                               : "cannot be looked up: " + ErrorText(resolveError),
-                        error);
+            return resolveError == ENOENT ? Fail("is in a folder that does not exist", error)
+                                          : FailOn(resolveError, "cannot be looked up", error);
     }
     else if (errno == ENOTDIR)
     {
@@ -225,14 +235,14 @@ bool OutputFile::Locate(const std::string& label, const std::string& path, const
     }
     else
     {
-        return Fail("cannot be looked up: " + ErrorText(errno), error);
+        return FailOn(errno, "cannot be looked up", error);
     }
 
     struct stat folder = {};
     if (stat(mFolder.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
         return Fail("is inside a file, not a folder", error);
     if (faccessat(AT_FDCWD, mFolder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        return Fail("cannot be written: its folder is not writable (" + ErrorText(errno) + ")", error);
+        return FailOn(errno, "cannot be written: its folder is not writable", error);
     // In a sticky folder (/tmp) only the owner of a file, or of the folder, may replace it.
     if (mExists && (folder.st_mode & S_ISVTX) && geteuid() != 0 && mOwner != geteuid() && folder.st_uid != geteuid())
         return Fail("belongs to another user in a folder where only the owner may replace it", error);
@@ -276,7 +286,7 @@ bool OutputFile::Create(std::string& error)
     Discard();
     mFolderFd = open(mFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (mFolderFd < 0)
-        return Fail("cannot be written: " + ErrorText(errno), error);
+        return FailOn(errno, "cannot be written", error);
     RemoveStaleTemporaries();
     // A replacement stays private until Commit gives it the old file's mode.
     const mode_t mode = mExists ? 0600 : 0666;
@@ -288,7 +298,7 @@ bool OutputFile::Create(std::string& error)
         if (mFd >= 0)
             return true;
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-            return Fail("cannot be written: " + ErrorText(errno), error);
+            return FailOn(errno, "cannot be written", error);
     }
     for (int attempt = 0; attempt < kNameAttempts; ++attempt)
     {
@@ -303,7 +313,7 @@ bool OutputFile::Create(std::string& error)
         const int failure = errno;
         KeepOnInterrupt(mFolder + "/" + name);
         if (failure != EEXIST)
-            return Fail("cannot be written: " + ErrorText(failure), error);
+            return FailOn(failure, "cannot be written", error);
     }
     return Fail("cannot be written: no free temporary name", error);
 }
@@ -319,7 +329,7 @@ bool OutputFile::WriteAll(const void* data, size_t size, std::string& error)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return Fail("cannot be written: " + ErrorText(n < 0 ? errno : EIO), error);
+            return FailOn(n < 0 ? errno : EIO, "cannot be written", error);
         bytes += n;
         size -= static_cast<size_t>(n);
     }
@@ -337,8 +347,12 @@ bool OutputFile::Commit(std::string& error)
         Discard();
         return Fail(what, error);
     };
+    auto failOn = [&](int cause, const std::string& what) {
+        Discard();
+        return FailOn(cause, what, error);
+    };
     if (fsync(mFd) != 0)
-        return failWith("cannot be written: " + ErrorText(errno));
+        return failOn(errno, "cannot be written");
     struct stat now = {};
     const bool present = fstatat(mFolderFd, mName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
     if (present != mExists || (present && (now.st_dev != mDevice || now.st_ino != mInode)))
@@ -352,7 +366,7 @@ bool OutputFile::Commit(std::string& error)
             // Neither owner nor group may be kept: the new file is this user's.
         }
         if (fchmod(mFd, mMode) != 0)
-            return failWith("cannot be written: " + ErrorText(errno));
+            return failOn(errno, "cannot be written");
     }
     // The unnamed file gets a name only for the moment between link and
     // rename, with the interrupt signals held back on this thread (and by
@@ -371,13 +385,13 @@ bool OutputFile::Commit(std::string& error)
             if (linkat(AT_FDCWD, proc.c_str(), mFolderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
                 mTempName = name;
             else if (errno != EEXIST)
-                return failWith("cannot be written: " + ErrorText(errno));
+                return failOn(errno, "cannot be written");
         }
         if (mTempName.empty())
             return failWith("cannot be written: no free temporary name");
     }
     if (renameat(mFolderFd, mTempName.c_str(), mFolderFd, mName.c_str()) != 0)
-        return failWith("cannot be written: " + ErrorText(errno));
+        return failOn(errno, "cannot be written");
     if (!linked)
         KeepOnInterrupt(mFolder + "/" + mTempName);
     mTempName.clear();
@@ -442,4 +456,35 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
     OutputFile file;
     return file.Check("", path, rules, error) && file.Create(error) && file.WriteAll(data, size, error) &&
            file.Commit(error);
+}
+
+bool IsSystemWriteError(int error)
+{
+    switch (error)
+    {
+    // What the user's path or its permissions cause.
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOENT:
+    case ENOTDIR:
+    case EISDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EEXIST:
+    case ETXTBSY:
+    case EXDEV: return false;
+    default: return error != 0;
+    }
+}
+
+void NoteWriteError(int error)
+{
+    if (IsSystemWriteError(error))
+        gSystemWriteFailed.store(true, std::memory_order_relaxed);
+}
+
+int ErrorExitCode()
+{
+    return gSystemWriteFailed.load(std::memory_order_relaxed) ? kFailureExitCode : kBadInputExitCode;
 }

@@ -68,6 +68,8 @@ public:
 private:
     std::string Quoted() const;
     bool Fail(const std::string& what, std::string& error) const;
+    // "<what>: <strerror(cause)>", the cause noted for the exit code.
+    bool FailOn(int cause, const std::string& what, std::string& error) const;
     void RemoveStaleTemporaries() const;
 
     std::string mLabel, mPath;
@@ -116,3 +118,15 @@ bool CheckDistinctFiles(const std::vector<CommandInput>& inputs, const std::vect
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size, std::string& error);
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size, const OutputRules& rules,
                          std::string& error);
+
+// Whether errno value `error`, from looking up, creating or writing a file, is
+// the system's failure (a full disk or quota, an I/O error, no memory or
+// descriptors) rather than a path the user gave that cannot be written
+// (permissions, a read-only file system, a missing folder, a bad name).
+bool IsSystemWriteError(int error);
+// Every writer calls this with the errno of a failed write before reporting it:
+// a system failure is remembered for the exit code. Any thread.
+void NoteWriteError(int error);
+// kFailureExitCode once a system write failure was noted, else
+// kBadInputExitCode: the exit code of a command that stopped at an error.
+int ErrorExitCode();

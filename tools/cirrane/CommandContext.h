@@ -10,5 +10,10 @@ struct CommandContext
     int exitCode = 0;
 };
 
-// Exit code for bad input and usage errors.
+// Exit code for bad input and usage errors. A command sets it for every error
+// it reports; main turns it into kFailureExitCode when the error was a write
+// that the system failed (see NoteWriteError in AtomicFile.h).
 inline constexpr int kBadInputExitCode = 2;
+// Exit code for failures that are not the input's: a full disk or quota, an
+// I/O error, no memory.
+inline constexpr int kFailureExitCode = 1;

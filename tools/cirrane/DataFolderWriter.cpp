@@ -19,6 +19,7 @@
 #include "engine/hrtf/HrtfCoverage.h"
 #include "engine/hrtf/HrtfLoader.h"
 #include "engine/hrtf/HrtfManifest.h"
+#include "tools/cirrane/AtomicFile.h"
 #include "tools/cirrane/InterruptCleanup.h"
 #include "tools/cirrane/TerminalText.h"
 
@@ -26,24 +27,29 @@ namespace fs = std::filesystem;
 
 namespace
 {
-bool WriteBytes(const fs::path& path, const void* bytes, size_t size, std::string& error)
+// False with the reason (strerror), noted for the exit code.
+bool WriteBytes(const fs::path& path, const void* bytes, size_t size, std::string& reason)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
     {
-        error = "cannot write " + path.string() + ": " + std::strerror(errno);
+        NoteWriteError(errno);
+        reason = std::strerror(errno);
         return false;
     }
-    const bool ok = std::fwrite(bytes, 1, size, file) == size;
-    if (std::fclose(file) != 0 || !ok)
+    int cause = std::fwrite(bytes, 1, size, file) == size ? 0 : errno;
+    if (std::fclose(file) != 0 && cause == 0)
+        cause = errno;
+    if (cause != 0)
     {
-        error = "cannot write " + path.string();
+        NoteWriteError(cause);
+        reason = std::strerror(cause);
         return false;
     }
     return true;
 }
 
-bool WriteDataFile(const DataFile& file, const fs::path& folder, std::string& error)
+bool WriteDataFile(const DataFile& file, const fs::path& folder, std::string& reason)
 {
     unsigned char bytes[kHrtfFileBytes];
     for (int k = 0; k < 2 * kDataTaps; ++k)
@@ -52,7 +58,7 @@ bool WriteDataFile(const DataFile& file, const fs::path& folder, std::string& er
         bytes[2 * k] = static_cast<unsigned char>(u >> 8);
         bytes[2 * k + 1] = static_cast<unsigned char>(u & 0xff);
     }
-    return WriteBytes(HrtfDataPath(folder.string(), file.elevation, file.azimuth), bytes, sizeof bytes, error);
+    return WriteBytes(HrtfDataPath(folder.string(), file.elevation, file.azimuth), bytes, sizeof bytes, reason);
 }
 
 // Every name a data file of the grid can have: the files a set consists of.
@@ -102,12 +108,14 @@ bool CarryEntry(const fs::path& from, const fs::path& to, const std::string& sho
     {
         if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0)
             return true;
+        NoteWriteError(errno);
         error = "cannot keep " + shown + " across the import (a hard link to it fails: " + std::strerror(errno) +
                 "); move it out of the folder and import again";
         return false;
     }
     if (mkdir(to.c_str(), 0700) != 0)
     {
+        NoteWriteError(errno);
         error = "cannot copy the folder " + shown + ": " + std::strerror(errno);
         return false;
     }
@@ -207,6 +215,7 @@ bool DataFolderStaging::Create(const std::string& folder, std::string& error)
     std::string pattern = (destination.parent_path() / hidden).string();
     if (!mkdtemp(pattern.data()))
     {
+        NoteWriteError(errno);
         error = "cannot create a temporary folder beside " + folder + ": " + std::strerror(errno);
         return false;
     }
@@ -237,16 +246,24 @@ bool DataFolderStaging::Create(const std::string& folder, std::string& error)
 bool DataFolderStaging::WriteSet(const ConvertedSet& set, std::string& error)
 {
     const fs::path staging(mPath);
+    // Named by the folder the user gave: the files are still in the hidden one beside it.
+    std::string reason;
     if (!WriteBytes(staging / kResourceMarker, kResourceMarkerText, std::char_traits<char>::length(kResourceMarkerText),
-                    error))
+                    reason))
+    {
+        error = "cannot write the set into " + mShownName + ": " + reason;
         return false;
+    }
     for (size_t k = 0; k < set.files.size(); ++k)
     {
         if (k == set.files.size() / 2)
             InterruptForTestAt("half");
         ExitIfInterrupted();
-        if (!WriteDataFile(set.files[k], staging, error))
+        if (!WriteDataFile(set.files[k], staging, reason))
+        {
+            error = "cannot write the set into " + mShownName + ": " + reason;
             return false;
+        }
     }
     InterruptForTestAt("written");
     ExitIfInterrupted();
@@ -310,6 +327,7 @@ bool DataFolderStaging::SwapIn(std::string& error)
             error = mShownName + " was created by something else during the import; import again";
         else
             error = "cannot swap the new set into " + mShownName + ": " + std::strerror(cause);
+        NoteWriteError(cause);
         return false;
     }
     InterruptForTestAt("swapped");

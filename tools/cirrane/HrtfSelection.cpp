@@ -1,9 +1,13 @@
 #include "tools/cirrane/HrtfSelection.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
+#include "tools/cirrane/AtomicFile.h"
 #include "tools/cirrane/HrtfImport.h"
 #include "tools/cirrane/InterruptCleanup.h"
 #include "tools/cirrane/ResourceFolder.h"
@@ -29,6 +33,7 @@ bool HrtfSelection::Select(const std::string& option, const std::string& argv0, 
 {
     Release();
     mFolder.clear();
+    mConverted = false;
     if (option.empty())
     {
         mFolder = FindResourceFolder(argv0.c_str());
@@ -36,32 +41,44 @@ bool HrtfSelection::Select(const std::string& option, const std::string& argv0, 
             error = "cannot find the shipped HRTF data beside the program; pass --hrtf DIR";
         return !mFolder.empty();
     }
-    if (fs::path(option).extension() == ".sofa")
+    const std::string given = "--hrtf '" + option + "'";
+    struct stat info = {};
+    if (stat(option.c_str(), &info) != 0)
     {
-        std::string pattern = (fs::temp_directory_path() / "cirrane-hrtf-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-        {
-            error = "cannot create a temporary folder for the converted HRTF set";
-            return false;
-        }
-        mTemporaryParent = pattern;
-        RemoveOnInterrupt(mTemporaryParent);
-        const std::string folder = (fs::path(pattern) / "set").string();
-        ImportSummary summary;
-        if (!ImportSofaFile(option, folder, summary, error))
-        {
-            Release();
-            return false;
-        }
-        mFolder = folder;
-        return true;
-    }
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::path(option) / "dummy.txt", ec))
-    {
-        error = "--hrtf " + option + " is not a data folder (it has no dummy.txt)";
+        const int cause = errno;
+        error = given + (cause == ENOENT || cause == ENOTDIR ? ": no such file or folder"
+                                                             : " cannot be read: " + std::string(std::strerror(cause)));
         return false;
     }
-    mFolder = option;
+    if (S_ISDIR(info.st_mode))
+    {
+        if (!IsResourceFolder(option))
+        {
+            error = given + " is a folder but not an HRTF data folder (cirrane hrtf import makes one from a SOFA file)";
+            return false;
+        }
+        mFolder = option;
+        return true;
+    }
+    std::string pattern = (fs::temp_directory_path() / "cirrane-hrtf-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+    {
+        const int cause = errno;
+        NoteWriteError(cause);
+        error = "cannot create a folder in " + fs::path(pattern).parent_path().string() +
+                " for the HRTF set converted from " + given + ": " + std::strerror(cause);
+        return false;
+    }
+    mTemporaryParent = pattern;
+    RemoveOnInterrupt(mTemporaryParent);
+    const std::string folder = (fs::path(pattern) / "set").string();
+    ImportSummary summary;
+    if (!ImportSofaFile(option, folder, summary, error))
+    {
+        Release();
+        return false;
+    }
+    mFolder = folder;
+    mConverted = true;
     return true;
 }

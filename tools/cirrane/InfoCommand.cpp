@@ -8,16 +8,28 @@
 #include "engine/hrtf/HrtfCoverage.h"
 #include "engine/plugin/Cirrane.h"
 #include "engine/plugin/CreateCirrane.h"
+#include "tools/cirrane/HrtfSelection.h"
 #include "tools/cirrane/ResourceFolder.h"
 #include "tools/cirrane/TerminalText.h"
 
 namespace
 {
-void PrintInfo(const std::string& hrtfFolder, const std::string& argv0)
+// A --hrtf that names no data folder and no readable SOFA file is refused
+// before anything is printed; without --hrtf a missing shipped set is reported.
+int PrintInfo(const std::string& hrtfOption, const std::string& argv0)
 {
+    HrtfSelection selection;
+    std::string error;
+    if (!hrtfOption.empty() && !selection.Select(hrtfOption, argv0, error))
+    {
+        PrintCommandError("info", error);
+        return kBadInputExitCode;
+    }
     PlatformContext platform;
-    platform.resourceSearchPath = hrtfFolder.empty() ? FindResourceFolder(argv0.c_str()) : hrtfFolder;
+    platform.resourceSearchPath = hrtfOption.empty() ? FindResourceFolder(argv0.c_str()) : selection.Folder();
     std::unique_ptr<IEffectBase> plug = CreateCirrane(platform);
+    const bool converted = selection.Converted();
+    selection.Release();  // the set is read once, at construction
     const auto& cirrane = static_cast<const Cirrane&>(*plug);
 
     std::printf("%s %d.%d.%d by %s\n", plug->EffectName(), plug->VendorVersion() >> 16,
@@ -44,10 +56,12 @@ void PrintInfo(const std::string& hrtfFolder, const std::string& argv0)
     if (cirrane.ResourceFolder().empty())
     {
         std::printf("HRTF set: none found; cirrane render and the plug-in refuse to run without one\n");
-        return;
+        return 0;
     }
+    // A converted SOFA file is named as given, not by its temporary folder.
+    const std::string shown = converted ? hrtfOption + " (a SOFA file, converted)" : cirrane.ResourceFolder();
     std::printf("HRTF set: %s, %d measured directions (azimuths 0 to 180, mirrored for the left half)\n",
-                PrintableText(cirrane.ResourceFolder()).c_str(), set.MeasuredDirections());
+                PrintableText(shown).c_str(), set.MeasuredDirections());
     // The data counts elevations with 90 overhead; the Elevation parameter is its negative.
     std::printf("  by data elevation (90 overhead, -40 below; the Elevation parameter is the negative):\n");
     for (int e = 0; e < kHrtfElevations; ++e)
@@ -62,6 +76,7 @@ void PrintInfo(const std::string& hrtfFolder, const std::string& argv0)
                     PrintableText(set.Damage().empty() ? DescribeMissingHrtfCoverage(set) : set.Damage()).c_str());
     else
         std::printf("HRTF set: complete\n");
+    return 0;
 }
 }
 
@@ -69,6 +84,6 @@ void RegisterInfoCommand(CLI::App& app, CommandContext& context)
 {
     auto hrtf = std::make_shared<std::string>();
     CLI::App* cmd = app.add_subcommand("info", "Show the plug-in's parameters, latency and HRTF coverage");
-    cmd->add_option("--hrtf", *hrtf, "HRTF data folder (default: the shipped one)");
-    cmd->callback([hrtf, &context] { PrintInfo(*hrtf, context.argv0); });
+    cmd->add_option("--hrtf", *hrtf, "HRTF data folder or SOFA file (default: the shipped one)");
+    cmd->callback([hrtf, &context] { context.exitCode = PrintInfo(*hrtf, context.argv0); });
 }

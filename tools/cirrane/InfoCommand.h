@@ -4,5 +4,5 @@
 
 #include "tools/cirrane/CommandContext.h"
 
-// `cirrane info [--hrtf DIR]`: parameters, latency and the HRTF set's coverage.
+// `cirrane info [--hrtf DIR|FILE.sofa]`: parameters, latency and the HRTF set's coverage.
 void RegisterInfoCommand(CLI::App& app, CommandContext& context);

@@ -5,7 +5,9 @@
 #include <limits>
 #include <mutex>
 
+#include "engine/plugin/Cirrane.h"
 #include "engine/plugin/CirraneParameters.h"
+#include "engine/plugin/SecureRestarter.h"
 #include "framework/IEffectBase.h"
 #include "framework/ITransportSource.h"
 
@@ -27,8 +29,11 @@ public:
         return true;
     }
     void Advance(int frames, double) override { mPosition += frames; }
-    int64_t mPosition = 0;
+    int64_t mPosition = -OfflineRenderer::kPreRollFrames;  // the input's first frame is at 0
 };
+
+static_assert(OfflineRenderer::kPreRollFrames >= SecureRestarter::kFadeFrames, "the fade-in ends in the pre-roll");
+static_assert(OfflineRenderer::kPreRollFrames == 10 * Cirrane::kBlockLength, "ten engine blocks");
 
 int ParamIndexOf(AutomationEvent::Target target)
 {
@@ -42,6 +47,17 @@ int ParamIndexOf(AutomationEvent::Target target)
     }
     return -1;
 }
+}
+
+std::string OrbitProblem(const RenderSettings& settings)
+{
+    if (!settings.orbitSeconds)
+        return {};
+    for (const AutomationEvent& event : settings.automation)
+        if (event.target == AutomationEvent::Target::kAzimuth)
+            return "automation line " + std::to_string(event.line) +
+                   ": azimuth cannot be automated with --orbit, which drives Azimuth";
+    return {};
 }
 
 void OfflineRenderer::SetFromHost(int index, double plainValue)
@@ -72,6 +88,8 @@ void OfflineRenderer::Prepare(const RenderSettings& settings, int inputChannels,
     for (int i = 0; i < kCirraneUserParams; ++i)
         mDriver.SetParameter(i, mPlug.ParamAt(i)->Value());
 
+    mOrbitStart = mPlug.ParamAt(0)->Value();
+
     StateBuffer saved;
     mDriver.SaveState(saved);
     mSavedState.assign(saved.Data(), saved.Data() + saved.Size());
@@ -83,6 +101,19 @@ void OfflineRenderer::ApplyEvent(const AutomationEvent& event)
         mBypassed = event.value != 0.0;
     else
         SetFromHost(ParamIndexOf(event.target), event.value);
+}
+
+void OfflineRenderer::ApplyBeforeCall(int64_t s, size_t& nextEvent)
+{
+    const int n = mSettings.blockSize;
+    while (nextEvent < mSettings.automation.size() && mSettings.automation[nextEvent].frame < s + n)
+        ApplyEvent(mSettings.automation[nextEvent++]);
+    if (mSettings.orbitSeconds)
+    {
+        // From the starting Azimuth, wrapped into -180 to 180 degrees (the sum is never below 0).
+        const double turn = 360.0 * static_cast<double>(s) / (mSampleRate * *mSettings.orbitSeconds);
+        SetFromHost(0, std::fmod(mOrbitStart + turn + 180.0, 360.0) - 180.0);
+    }
 }
 
 bool OfflineRenderer::Render(int64_t expectedFrames, const BlockReader& read, const BlockWriter& write,
@@ -117,16 +148,18 @@ bool OfflineRenderer::Render(int64_t expectedFrames, const BlockReader& read, co
     bool ok = true;
     int64_t written = 0;
     size_t nextEvent = 0;
+    // The pre-roll plays with what the input's first call applies: the
+    // transport's start restarts the plug-in there with its direction
+    // smoothers on those values, so that none glides into the input.
+    ApplyBeforeCall(0, nextEvent);
+    // Calls of at most a block: the pairs' rounds in it are counted in blocks.
+    const int preRollCall = std::min(n, Cirrane::kBlockLength);
+    for (int done = 0; done < kPreRollFrames; done += preRollCall)
+        mDriver.Process(inPtrs, outPtrs, std::min(preRollCall, kPreRollFrames - done), mBypassed);
     // Until every input frame has come out, the last ones a latency after they went in.
     for (int64_t s = 0; ok && written < inputFrames; s += n)
     {
-        while (nextEvent < mSettings.automation.size() && mSettings.automation[nextEvent].frame < s + n)
-            ApplyEvent(mSettings.automation[nextEvent++]);
-        if (mSettings.orbitSeconds)
-        {
-            const double turn = 360.0 * static_cast<double>(s) / (mSampleRate * *mSettings.orbitSeconds);
-            SetFromHost(0, std::fmod(turn + 180.0, 360.0) - 180.0);
-        }
+        ApplyBeforeCall(s, nextEvent);
 
         const int64_t got = inputFrames == kUnknown ? read(inPtrs, n) : 0;
         if (got < 0)

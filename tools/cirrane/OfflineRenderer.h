@@ -19,12 +19,17 @@ struct RenderSettings
     ParameterOptions parameters;  // unset ones keep their values
     int blockSize = 512;          // frames per call, 1 to 8192
     std::vector<AutomationEvent> automation;
-    std::optional<double> orbitSeconds;  // one turn around the head in this time
+    std::optional<double> orbitSeconds;  // one turn around the head in this time, from the starting Azimuth
     bool bypass = false;                 // start bypassed
     bool raw = false;                    // keep the latency at the start of the output
     std::vector<uint8_t> state;          // a saved chunk to load first; empty = none
     bool haveState = false;
 };
+
+// Why these settings cannot be rendered as asked, in one line; empty when
+// they can. An orbit drives Azimuth, so it refuses azimuth automation rather
+// than override it.
+std::string OrbitProblem(const RenderSettings& settings);
 
 // Progress callback: frames done, frames in all, or kUnknownProgressTotal
 // while the input's length is not known (it is once the input has ended).
@@ -39,7 +44,12 @@ using BlockWriter = std::function<bool(const double* const* channels, int64_t fr
 // Plays a host's role for one instance over a whole file, through the driver:
 // prepares for the channels, block size and rate, loads the state, applies the
 // parameter options and automation through the host-update path, and reports
-// a playing transport. Returns the stereo output, latency-compensated unless raw.
+// a playing transport. Playback starts kPreRollFrames of silence before the
+// file, so the plug-in's restart fade-in is over before the input's first
+// frame whatever the block size. Returns the stereo output, exactly as many
+// frames as the input, latency-compensated unless raw (then it starts with
+// the latency, as the plug-in's output starts after a restart); the
+// pre-roll's output is never part of it.
 class OfflineRenderer
 {
 public:
@@ -55,12 +65,25 @@ public:
     bool Render(int64_t expectedFrames, const BlockReader& read, const BlockWriter& write,
                 const RenderProgress& progress = {});
 
+    // Silence played before the input, in calls of at most one 1024-frame
+    // engine block: longer than the restart fade-in, and ten such blocks,
+    // whole rounds of the crossfading pairs' warm-up and crossfade at rates
+    // up to 88.2 kHz (rounds of 2 blocks up to 44.1 kHz, of 5 above). The
+    // input then meets the engine as a host's restart at its first frame
+    // leaves it, fade-in aside. At higher rates the rounds are longer, and a
+    // direction change can be taken a block or a few earlier or later than
+    // after such a restart.
+    static constexpr int kPreRollFrames = 10240;
+
     int Latency() const { return mLatency; }
     const std::vector<uint8_t>& SavedState() const { return mSavedState; }
 
 private:
     void SetFromHost(int index, double plainValue);
     void ApplyEvent(const AutomationEvent& event);
+    // The events the call at input frame s applies first, and the orbit's
+    // Azimuth there.
+    void ApplyBeforeCall(int64_t s, size_t& nextEvent);
 
     IEffectBase& mPlug;
     IEffectDriver mDriver;
@@ -68,6 +91,7 @@ private:
     int mInputChannels = 1;
     int mSampleRate = 44100;
     int mLatency = 0;
+    double mOrbitStart = 0.0;  // Azimuth once the state and options are applied, degrees
     bool mBypassed = false;
     std::vector<uint8_t> mSavedState;
 };

@@ -1,6 +1,7 @@
 #include "tools/cirrane/ParameterOptions.h"
 
 #include <cmath>
+#include <iomanip>
 #include <iterator>
 #include <sstream>
 
@@ -64,8 +65,13 @@ std::string CheckParameterOptions(const ParameterOptions& options)
         const std::optional<double>& value = options[i];
         if (value && !(std::isfinite(*value) && *value >= Min(i) && *value <= Max(i)))
         {
+            // Enough digits that a value just past a bound does not print as the bound.
             std::ostringstream msg;
-            msg << kOptions[i].flag << " " << *value << " is outside " << Min(i) << " to " << Max(i);
+            msg << std::setprecision(15);
+            if (std::isfinite(*value))
+                msg << kOptions[i].flag << " " << *value << " is outside " << Min(i) << " to " << Max(i);
+            else
+                msg << kOptions[i].flag << " takes a number from " << Min(i) << " to " << Max(i) << ", not " << *value;
             return msg.str();
         }
     }

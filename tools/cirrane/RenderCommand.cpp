@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "engine/plugin/Cirrane.h"
@@ -32,7 +34,7 @@ struct RenderOptions
     int block = 512;
     std::string automation, hrtf, state, saveState;
     bool bypass = false, raw = false, quiet = false, force = false;
-    std::string format = "f32";
+    std::string format;  // empty: OUT's container's default
 };
 
 // Thrown for bad input; main turns it into one line on stderr and exit code 2.
@@ -79,15 +81,25 @@ private:
     std::chrono::steady_clock::time_point mLastDraw{};
 };
 
-SampleFormat ParseFormat(const std::string& name)
+std::optional<SampleFormat> ParseFormat(const std::string& name)
 {
-    if (name == "f32")
-        return SampleFormat::kFloat32;
-    if (name == "s16")
-        return SampleFormat::kPcm16;
-    if (name == "s24")
-        return SampleFormat::kPcm24;
-    throw BadInput{"--format " + name + " is not one of f32, s16, s24"};
+    SampleFormat format;
+    if (name.empty())
+        return std::nullopt;
+    if (!ParseSampleFormat(name, format))
+        throw BadInput{"--format " + name + " is not one of f32, s16, s24"};
+    return format;
+}
+
+// The one line telling of integer samples clamped at full scale, and how far
+// --gain must come down for none to be (at least 0.1 dB, rounded up to 0.1).
+std::string ClippingLine(int64_t clipped, double largestPeak)
+{
+    const double over = std::ceil(20.0 * std::log10(largestPeak) * 10.0) / 10.0;
+    char line[128];
+    std::snprintf(line, sizeof line, "clipped %lld sample%s; lower --gain by %.1f dB", static_cast<long long>(clipped),
+                  clipped == 1 ? "" : "s", std::max(over, 0.1));
+    return line;
 }
 
 void Render(const RenderOptions& o, const std::string& argv0)
@@ -98,7 +110,7 @@ void Render(const RenderOptions& o, const std::string& argv0)
         throw BadInput{"--block " + std::to_string(o.block) + " is outside 1 to 8192"};
     if (o.orbit && !(std::isfinite(*o.orbit) && *o.orbit > 0.0))
         throw BadInput{"--orbit takes a positive number of seconds"};
-    const SampleFormat format = ParseFormat(o.format);
+    const std::optional<SampleFormat> samples = ParseFormat(o.format);
 
     // Every output is checked, and told apart from every file read, before
     // anything is read or written.
@@ -108,7 +120,9 @@ void Render(const RenderOptions& o, const std::string& argv0)
     rules.offersForce = true;
     AudioFileWriter output;
     OutputFile stateOutput;
-    if (!output.Output().Locate("OUT", o.out, rules, error))
+    AudioFileFormat format;
+    if (!output.Output().Locate("OUT", o.out, rules, error) ||
+        !ChooseAudioFileFormat("OUT", o.out, samples, format, error))
         throw BadInput{error};
     std::vector<CommandOutput> outputs = {{"OUT", &output.Output()}};
     if (!o.saveState.empty())
@@ -141,6 +155,8 @@ void Render(const RenderOptions& o, const std::string& argv0)
     settings.raw = o.raw;
     if (!o.automation.empty() && !LoadAutomationCsv(o.automation, settings.automation, error))
         throw BadInput{error};
+    if (const std::string problem = OrbitProblem(settings); !problem.empty())
+        throw BadInput{problem};
     if (!o.state.empty())
     {
         if (!ReadStateFile(o.state, settings.state, error))
@@ -213,6 +229,8 @@ void Render(const RenderOptions& o, const std::string& argv0)
             throw BadInput{error};
     }
     ExitIfInterrupted();
+    if (output.ClippedSamples() > 0)
+        PrintCommandError("render", ClippingLine(output.ClippedSamples(), output.LargestClippedPeak()));
 }
 }
 
@@ -221,7 +239,8 @@ void RegisterRenderCommand(CLI::App& app, CommandContext& context)
     auto o = std::make_shared<RenderOptions>();
     CLI::App* cmd = app.add_subcommand("render", "Render an audio file through one instance of the plug-in");
     cmd->add_option("IN", o->in, "Input audio file (mono or stereo, any format libsndfile reads)")->required();
-    cmd->add_option("OUT", o->out, "Output WAV file (stereo, at the input's rate)")->required();
+    cmd->add_option("OUT", o->out, "Output audio file, stereo at the input's rate: .wav, .flac, .aiff, .aif or .ogg")
+        ->required();
     AddParameterOptions(*cmd, o->params);
     cmd->add_option("--block", o->block, "Frames per processing call, 1 to 8192 (default 512)");
     cmd->add_option("--automation", o->automation, "CSV of parameter changes: frame,parameter,value");
@@ -231,7 +250,8 @@ void RegisterRenderCommand(CLI::App& app, CommandContext& context)
     cmd->add_option("--save-state", o->saveState, "Write the state chunk after the settings are applied");
     cmd->add_flag("--bypass", o->bypass, "Start bypassed (the input, delayed like the processed signal)");
     cmd->add_flag("--raw", o->raw, "Keep the plug-in's latency at the start of the output");
-    cmd->add_option("--format", o->format, "f32 (default), s16 (TPDF-dithered) or s24 (rounded)");
+    cmd->add_option("--format", o->format,
+                    "Samples: f32, s16 (TPDF-dithered) or s24 (rounded); default f32, s24 for .flac; not for .ogg");
     cmd->add_flag("--quiet", o->quiet, "No progress bar");
     cmd->add_flag("--force", o->force, "Replace OUT or the --save-state file even when read-only or hard-linked");
     cmd->callback([o, &context] {

@@ -7,6 +7,12 @@
 
 namespace fs = std::filesystem;
 
+bool IsResourceFolder(const std::string& folder)
+{
+    std::error_code ec;
+    return fs::is_regular_file(fs::path(folder) / kResourceMarker, ec);
+}
+
 std::string FindResourceFolderFrom(const std::string& executablePath)
 {
     std::error_code ec;
@@ -15,7 +21,7 @@ std::string FindResourceFolderFrom(const std::string& executablePath)
         executable = fs::absolute(executablePath, ec);
     const fs::path dir = executable.parent_path();
     for (const fs::path& candidate : {dir / "resources", dir / ".." / "share" / "cirrane", dir})
-        if (fs::is_regular_file(candidate / kResourceMarker, ec))
+        if (IsResourceFolder(candidate.string()))
             return fs::weakly_canonical(candidate, ec).string();
     return {};
 }

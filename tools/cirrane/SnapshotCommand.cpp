@@ -64,7 +64,7 @@ int Snapshot(const SnapshotOptions& o, const std::string& argv0)
     if (!drawn)
     {
         PrintCommandError("snapshot", "cannot draw the editor");
-        return kBadInputExitCode;
+        return kFailureExitCode;
     }
     if (!output.Create(error) || !output.WriteAll(png.data(), png.size(), error) || !output.Commit(error))
     {

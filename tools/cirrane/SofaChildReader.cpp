@@ -215,11 +215,8 @@ bool SofaChildReadingEnabled()
 
 bool ReadSofaSetInChild(const std::string& path, double sampleRate, MeasuredSet& set, std::string& error)
 {
-    if (access(path.c_str(), R_OK) != 0)
-    {
-        error = "cannot read " + path + ": " + std::strerror(errno);
+    if (error = SofaPathProblem(path); !error.empty())
         return false;
-    }
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
     {

@@ -1,6 +1,8 @@
 #include "tools/cirrane/SofaReader.h"
 
 #include <mysofa.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tools/cirrane/SofaChildReader.h"
 
@@ -77,11 +79,6 @@ double ClockwiseAzimuth(double counterClockwise)
     if (a < 0.0)
         a += 360.0;
     return a >= 360.0 ? 0.0 : a;
-}
-
-std::string LibraryError(const char* what, int code)
-{
-    return std::string(what) + " (libmysofa error " + std::to_string(code) + ")";
 }
 
 bool CheckLayout(MYSOFA_HRTF& h, std::string& error)
@@ -215,15 +212,52 @@ bool ReadSofaSet(const std::string& path, double sampleRate, MeasuredSet& set, s
     return ReadSofaSetHere(path, sampleRate, set, error);
 }
 
+std::string SofaPathProblem(const std::string& path)
+{
+    struct stat info = {};
+    if (stat(path.c_str(), &info) != 0 || access(path.c_str(), R_OK) != 0)
+        return "cannot read " + path + ": " + std::strerror(errno);
+    if (S_ISDIR(info.st_mode))
+        return path + " is a folder, not a SOFA file";
+    return {};
+}
+
+std::string DescribeSofaError(int code)
+{
+    struct Words
+    {
+        int code;
+        const char* words;
+    };
+    static constexpr Words kWords[] = {
+        {MYSOFA_INTERNAL_ERROR, "libmysofa failed on it (an internal error)"},
+        {MYSOFA_INVALID_FORMAT, "not a SOFA file, or a damaged one"},
+        {MYSOFA_UNSUPPORTED_FORMAT, "it uses a form of HDF5 that libmysofa cannot read"},
+        {MYSOFA_NO_MEMORY, "not enough memory to read it"},
+        {MYSOFA_READ_ERROR, "reading it failed"},
+        {MYSOFA_INVALID_ATTRIBUTES, "its attributes are not those of a SOFA HRTF set"},
+        {MYSOFA_INVALID_DIMENSIONS, "its dimensions are not those of a SOFA HRTF set"},
+        {MYSOFA_INVALID_DIMENSION_LIST, "an array of it has the wrong dimensions"},
+        {MYSOFA_INVALID_COORDINATE_TYPE, "a position has a coordinate type other than cartesian or spherical"},
+        {MYSOFA_ONLY_EMITTER_WITH_ECI_SUPPORTED, "its emitter positions change with the measurement (not supported)"},
+        {MYSOFA_ONLY_DELAYS_WITH_IR_OR_MR_SUPPORTED,
+         "its delays are neither one per receiver nor one per measurement and receiver"},
+        {MYSOFA_ONLY_THE_SAME_SAMPLING_RATE_SUPPORTED, "it has more than one sample rate"},
+        {MYSOFA_RECEIVERS_WITH_RCI_SUPPORTED, "its receiver positions change with the measurement (not supported)"},
+        {MYSOFA_RECEIVERS_WITH_CARTESIAN_SUPPORTED, "its receiver positions are not cartesian (not supported)"},
+        {MYSOFA_INVALID_RECEIVER_POSITIONS, "its receivers are not one on each side of the head"},
+        {MYSOFA_ONLY_SOURCES_WITH_MC_SUPPORTED, "its source positions are not one per measurement (not supported)"},
+    };
+    for (const Words& w : kWords)
+        if (w.code == code)
+            return w.words;
+    return "libmysofa error " + std::to_string(code);
+}
+
 bool ReadSofaSetHere(const std::string& path, double sampleRate, MeasuredSet& set, std::string& error)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-    {
-        error = "cannot read " + path + ": " + std::strerror(errno);
+    if (error = SofaPathProblem(path); !error.empty())
         return false;
-    }
-    std::fclose(file);
     int code = 0;
     SofaPtr h(mysofa_load(path.c_str(), &code));
     return ReadLoaded(std::move(h), code, path, sampleRate, set, error);
@@ -250,7 +284,7 @@ bool ReadLoaded(SofaPtr h, int code, const std::string& path, double sampleRate,
     set = MeasuredSet();
     if (!h || code != MYSOFA_OK)
     {
-        error = path + ": " + LibraryError("not a readable SOFA file", code);
+        error = path + ": " + DescribeSofaError(code != MYSOFA_OK ? code : MYSOFA_INTERNAL_ERROR);
         return false;
     }
     // Sizes first: libmysofa's check reads the arrays as their dimensions say.
@@ -261,7 +295,10 @@ bool ReadLoaded(SofaPtr h, int code, const std::string& path, double sampleRate,
     }
     if ((code = mysofa_check(h.get())) != MYSOFA_OK)
     {
-        error = path + ": " + LibraryError("not a valid SOFA HRTF set", code);
+        // Here the file was read: an invalid format is contents against the conventions.
+        error = path + ": not a valid SOFA HRTF set: " +
+                (code == MYSOFA_INVALID_FORMAT ? "its contents do not follow the SOFA conventions"
+                                               : DescribeSofaError(code));
         return false;
     }
     const int left = LeftReceiver(*h);
@@ -284,7 +321,7 @@ bool ReadLoaded(SofaPtr h, int code, const std::string& path, double sampleRate,
     }
     if (sourceRate != sampleRate && (code = mysofa_resample(h.get(), static_cast<float>(sampleRate))) != MYSOFA_OK)
     {
-        error = path + ": " + LibraryError("cannot resample the set", code);
+        error = path + ": cannot resample the set: " + DescribeSofaError(code);
         return false;
     }
     if (h->N == 0 || h->N > taps || h->DataIR.elements != static_cast<uint64_t>(h->M) * 2 * h->N)

@@ -25,6 +25,12 @@ inline constexpr uint64_t kMaxSofaSetSamples = uint64_t(1) << 25;
 // deadline and a memory cap; otherwise in this process. Main thread.
 bool ReadSofaSet(const std::string& path, double sampleRate, MeasuredSet& set, std::string& error);
 
+// Why path cannot be given to libmysofa ("cannot read PATH: reason", or a
+// folder), or empty when it can.
+std::string SofaPathProblem(const std::string& path);
+// One of libmysofa's error codes (MYSOFA_INVALID_FORMAT and the rest) in words.
+std::string DescribeSofaError(int code);
+
 // The same always in this process: a file that makes libmysofa hang hangs
 // here. The label names the file in errors.
 bool ReadSofaSetHere(const std::string& path, double sampleRate, MeasuredSet& set, std::string& error);

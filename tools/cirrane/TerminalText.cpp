@@ -25,6 +25,7 @@ std::string PrintableText(std::string_view text)
 
 void PrintCommandError(const char* command, const std::string& message)
 {
-    const std::string line = "cirrane " + std::string(command) + ": " + PrintableText(message) + "\n";
+    const std::string prefix = *command ? "cirrane " + std::string(command) : std::string("cirrane");
+    const std::string line = prefix + ": " + PrintableText(message) + "\n";
     std::fputs(line.c_str(), stderr);
 }

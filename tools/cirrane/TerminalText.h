@@ -9,6 +9,6 @@
 // passes unchanged.
 std::string PrintableText(std::string_view text);
 
-// Prints "cirrane <command>: <message>" as one line on stderr, the message
-// made printable. Any thread.
+// Prints "cirrane <command>: <message>" as one line on stderr ("cirrane:
+// <message>" for an empty command), the message made printable. Any thread.
 void PrintCommandError(const char* command, const std::string& message);

@@ -177,7 +177,7 @@ TEST(Cirrane, ShortRunsTakeADirectionFromTheBlocksFirstRun)
     const Channels shortRuns = render(kRun, [](const Change& c) { return c.run; });
     const Channels direct = render(
         Cirrane::kBlockLength, [](const Change& c) { return c.run / kPerBlock + (c.run % kPerBlock == 0 ? 0 : 1); });
-    // From the fourth block on: the restart fade spans each path's first call.
+    // From the fourth block on, past the restart fade and the first direction handovers.
     const size_t from = 4 * Cirrane::kBlockLength;
     const size_t n = direct[0].size() - Cirrane::kBlockLength - from;
     for (int ch = 0; ch < 2; ++ch)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/plugin/ParamSmoother.h"
 #include "engine/plugin/SecureRestarter.h"
@@ -33,27 +34,63 @@ TEST(ParamSmoother, FirstTargetJumpsThenGlidesAndSnaps)
     EXPECT_EQ(gain.Value(), 0.25) << "ResetTo makes the next target jump again";
 }
 
-TEST(SecureRestarter, FadesFirstHalfOfFirstBlockOnly)
+// The fade covers the first kFadeFrames frames after Arm, rising from 0, in
+// calls of any length alike; the frames after it, and calls of no frames or
+// no channels, are left as they are.
+TEST(SecureRestarter, FadesTheFirstFramesAfterArmWhateverTheCallLengths)
 {
-    SecureRestarter restarter;
-    ChannelList block(2);
-    for (SampleBuf& c : block)
+    constexpr int kFrames = 2 * SecureRestarter::kFadeFrames;
+    auto fadeInCalls = [](int call) {
+        SecureRestarter restarter;
+        ChannelList empty;
+        restarter.Apply(empty);
+        std::vector<double> gains;
+        while (static_cast<int>(gains.size()) < kFrames)
+        {
+            ChannelList block(2);
+            for (SampleBuf& c : block)
+            {
+                c.Resize(call);
+                for (int i = 0; i < call; ++i)
+                    c[i] = 1.0;
+            }
+            restarter.Apply(block);
+            EXPECT_EQ(restarter.Armed(), static_cast<int>(gains.size()) + call < SecureRestarter::kFadeFrames);
+            for (int i = 0; i < call; ++i)
+            {
+                EXPECT_EQ(block[1][i], block[0][i]);
+                gains.push_back(block[0][i]);
+            }
+        }
+        return gains;
+    };
+    const std::vector<double> oneCall = fadeInCalls(kFrames);
+    EXPECT_EQ(oneCall[0], 0.0);
+    for (int i = 1; i < SecureRestarter::kFadeFrames; ++i)
+        ASSERT_GT(oneCall[i], oneCall[i - 1]) << i;
+    EXPECT_GT(oneCall[SecureRestarter::kFadeFrames - 1], 0.9999);
+    for (int i = SecureRestarter::kFadeFrames; i < kFrames; ++i)
+        ASSERT_EQ(oneCall[i], 1.0) << i;
+    for (int call : {1, 64, 100, 255, 256})
     {
-        c.Resize(8);
-        for (int i = 0; i < 8; ++i)
-            c[i] = 1.0;
+        std::vector<double> gains = fadeInCalls(call);
+        gains.resize(kFrames);
+        EXPECT_EQ(gains, oneCall) << "calls of " << call;
     }
-    ChannelList empty;
-    restarter.Apply(empty);
-    EXPECT_TRUE(restarter.Armed()) << "an empty list leaves the restarter armed";
 
+    SecureRestarter restarter;
+    ChannelList block(1);
+    block[0].Resize(0);
     restarter.Apply(block);
-    const double expected[8] = {0.0, 0.1883, 0.6113, 0.9505, 1, 1, 1, 1};
-    for (const SampleBuf& c : block)
-        for (int i = 0; i < 8; ++i)
-            EXPECT_NEAR(c[i], expected[i], 5e-5) << i;
+    EXPECT_TRUE(restarter.Armed()) << "a call of no frames leaves the fade to come";
+    block[0].Resize(SecureRestarter::kFadeFrames);
+    for (int i = 0; i < SecureRestarter::kFadeFrames; ++i)
+        block[0][i] = 1.0;
+    restarter.Apply(block);
+    EXPECT_EQ(block[0][0], 0.0);
     EXPECT_FALSE(restarter.Armed());
-
+    restarter.Arm();
+    block[0][0] = 1.0;
     restarter.Apply(block);
-    EXPECT_NEAR(block[0][1], 0.1883, 5e-5) << "idle after one faded block";
+    EXPECT_EQ(block[0][0], 0.0) << "armed again, the fade starts again";
 }

@@ -3,9 +3,11 @@
 // transport edges and direction are checked for every host in tests/conformance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "engine/plugin/SecureRestarter.h"
 #include "tests/host/aax/AaxTestSignals.h"
 #include "tests/host/lv2/WavFiles.h"
 #include "tests/support/RunProgram.h"
@@ -54,7 +56,9 @@ TEST(AaxRender, AnAutomatedRenderMatchesTheToolWithTheSameAutomation)
     constexpr int kBlock = 1024;
     ScratchDir dir;
     ASSERT_FALSE(dir.path.empty());
-    const std::vector<std::vector<float>> in{WhiteNoise<float>(kBlock * 200, 31, 0.5)};
+    std::vector<std::vector<float>> in{WhiteNoise<float>(kBlock * 200, 31, 0.5)};
+    // Silent where the host fades in after its transport starts; the tool starts before its input and does not.
+    std::fill(in[0].begin(), in[0].begin() + SecureRestarter::kFadeFrames, 0.0f);
     ASSERT_TRUE(WriteFloatWav(dir / "in.wav", in, 44100));
     {
         std::ofstream csv(dir / "auto.csv");

@@ -74,13 +74,14 @@ TEST(Lv2Validate, BundleDescriptionHasNoErrors)
 {
     REQUIRE_PROGRAM("lv2_validate");
     REQUIRE_PROGRAM("sord_validate");
-    const ProcessResult r = RunProcess({"lv2_validate", kBundle + "/manifest.ttl", kBundle + "/cirrane.ttl"});
+    const ProcessResult r =
+        RunProcess({"lv2_validate", kBundle + "/manifest.ttl", kBundle + "/cirrane.ttl", kBundle + "/presets.ttl"});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("error:"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Found 0 errors"), std::string::npos) << r.output;
 }
 
-TEST(Lv2Info, ListsBothPlugInsWithoutErrorLines)
+TEST(Lv2Info, ListsBothPlugInsAndTheirPresetsWithoutErrorLines)
 {
     REQUIRE_PROGRAM("lv2info");
     ScratchDir home("lv2info");
@@ -99,6 +100,12 @@ TEST(Lv2Info, ListsBothPlugInsWithoutErrorLines)
         EXPECT_NE(r.output.find(std::string("Name:              ") + kCirraneEffectName), std::string::npos)
             << r.output;
         EXPECT_NE(r.output.find("reported by port 5"), std::string::npos) << r.output;
+        // Each preset's label on a line of its own, below "Presets:".
+        const size_t presets = r.output.find("Presets:");
+        ASSERT_NE(presets, std::string::npos) << r.output;
+        for (const char* label : {"Front", "Left", "Right", "Behind", "Above", "Wide"})
+            EXPECT_TRUE(std::regex_search(r.output.substr(presets), std::regex(std::string("\\n\\s+") + label + "\\n")))
+                << label << " in " << r.output;
     }
 }
 
@@ -126,7 +133,7 @@ TEST(Lv2Install, CMakeInstallPutsAWorkingBundleWhereHostsLook)
         120.0);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const fs::path folder = fs::path(prefix.Path()) / CIRRANE_LV2_INSTALL_DIR;
-    for (const char* f : {"manifest.ttl", "cirrane.ttl", "cirrane.so", "resources/dummy.txt"})
+    for (const char* f : {"manifest.ttl", "cirrane.ttl", "presets.ttl", "cirrane.so", "resources/dummy.txt"})
         EXPECT_TRUE(fs::exists(folder / "cirrane.lv2" / f)) << f;
 
     const ProcessResult ls = RunProcess({"lv2ls"}, {"LV2_PATH=" + folder.string(), "HOME=" + prefix.Path()});
@@ -445,9 +452,11 @@ public:
         return false;
     }
 
-    // A plug-in that was never told of the transport counts as playing; jalv
-    // sends it "speed 0" whenever the frame changes, so locate until a short
-    // recording is silent: the plug-in then knows the transport is stopped.
+    // jalv reports JACK's transport to the plug-in when its state or frame
+    // changes, but at launch only now and then (most launches report the
+    // stopped transport in the first cycle, some report nothing, and a plug-in
+    // never told counts as playing). A locate while stopped is reported
+    // (speed 0) every time: locate until a short recording is silent.
     bool TellStopped()
     {
         // Bounded well inside the test's time-out, so a starved server fails the
@@ -457,14 +466,14 @@ public:
         {
             mJack.Transport(mDir, "locate " + std::to_string(attempt * kRate));
             Pause(0.2);
-            const std::string path = mDir / "probe.wav";
+            const std::string path = mDir / "stopped.wav";
             // jack_rec reads its duration as whole seconds.
             const ProcessResult r = mJack.Client(
                 {"jack_rec", "-f", path, "-d", "1", "-b", "16", "cirrane:out_l", "cirrane:out_r"}, "", 15.0);
-            const auto probe = ReadWav(path);
-            if (r.exitCode != 0 || probe.size() != 2 || probe[0].size() < kRate / 2)
+            const auto recorded = ReadWav(path);
+            if (r.exitCode != 0 || recorded.size() != 2 || recorded[0].size() < kRate / 2)
                 continue;
-            const std::vector<bool> w = AudibleWindows(probe, kRate / 100);
+            const std::vector<bool> w = AudibleWindows(recorded, kRate / 100);
             if (std::none_of(w.begin() + static_cast<long>(w.size() / 2), w.end(), [](bool a) { return a; }))
                 return true;
         }
@@ -491,7 +500,10 @@ public:
     std::optional<BackgroundProcess> mSine;
 };
 
-TEST(Lv2Jalv, RunsOnJackFollowsItsTransportAndItsPorts)
+// Once jalv has reported JACK's stopped transport the plug-in is silent, bit
+// for bit, until the transport plays; then it follows the transport. jalv's
+// console loads presets.
+TEST(Lv2Jalv, FollowsJacksTransportOnceToldAndLoadsPresets)
 {
     for (const char* program : {"jackd", "jack_wait", "jack_evmon", "stdbuf", "jack_transport", "jack_connect",
                                 "jack_rec", "jack_simple_client", "jalv"})
@@ -501,14 +513,20 @@ TEST(Lv2Jalv, RunsOnJackFollowsItsTransportAndItsPorts)
     ASSERT_TRUE(s.Open({"jalv", "-n", "cirrane", "-c", "azimuth=90", kMono})) << s.mJalv->Log();
     ASSERT_TRUE(s.TellStopped()) << "the plug-in stays audible after locates: " << s.mJalv->Log();
 
-    // The recording outlasts the steps below however slowly they run.
+    // The recording outlasts the steps below however slowly they run; it has
+    // its ports before the transport starts.
     const ScratchDir& dir = s.mDir;
-    BackgroundProcess rec = s.mJack.Start(
-        {"jack_rec", "-f", dir / "rec.wav", "-d", "9", "-b", "16", "cirrane:out_l", "cirrane:out_r"}, dir / "rec.log");
-    Pause(1.0);  // stopped: silence
+    std::optional<BackgroundProcess> recording;
+    s.mJack.StartClient(recording,
+                        {"jack_rec", "-f", dir / "rec.wav", "-d", "9", "-b", "16", "cirrane:out_l", "cirrane:out_r"},
+                        s.mJack.Env(), dir / "rec.log", 2);
+    BackgroundProcess& rec = *recording;
+    Pause(1.0);
     s.mJack.Transport(dir, "play");
     Pause(1.5);
-    ASSERT_TRUE(s.mCommands.Send("azimuth = -90"));
+    // jalv reads the presets' file when it lists them.
+    ASSERT_TRUE(s.mCommands.Send("presets"));
+    ASSERT_TRUE(s.mCommands.Send("preset " + kMono + "/presets/left"));
     Pause(1.5);
     s.mJack.Transport(dir, "stop");
     Pause(2.0);
@@ -519,28 +537,30 @@ TEST(Lv2Jalv, RunsOnJackFollowsItsTransportAndItsPorts)
     rec.Stop();
     EXPECT_TRUE(s.Close()) << "jalv ended early: " << ReadTextFile(dir / "jalv.log");
 
-    const auto recording = ReadWav(dir / "rec.wav");
-    ASSERT_EQ(recording.size(), 2u) << rec.Log();
+    const auto played = ReadWav(dir / "rec.wav");
+    ASSERT_EQ(played.size(), 2u) << rec.Log();
     const size_t window = kRate / 100;
-    const std::vector<bool> w = AudibleWindows(recording, window);
+    const std::vector<bool> w = AudibleWindows(played, window);
     // silent (stopped) → audible (playing) → silent (stopped) → audible again
     const long firstSound = FindRun(w, 0, true, 10);
     ASSERT_GT(firstSound, 20) << "silent until the transport plays";
+    EXPECT_EQ(std::find(w.begin(), w.end(), true) - w.begin(), firstSound) << "not a sample before the start";
     const long stopped = FindRun(w, static_cast<size_t>(firstSound), false, 40);
     ASSERT_GT(stopped, firstSound + 100) << "stopping the transport silences it";
     const long resumed = FindRun(w, static_cast<size_t>(stopped), true, 10);
     ASSERT_GT(resumed, stopped + 40) << "playing again resumes it";
 
-    // Azimuth 90 from the command line, then -90 through jalv's console.
-    const auto& l = recording[0];
-    const auto& r = recording[1];
+    // Azimuth 90 from the command line, then the preset "Left" (Azimuth -90) through jalv's console.
+    const auto& l = played[0];
+    const auto& r = played[1];
     // Judged right after the start and right before the stop: on a busy machine
     // the synchronous server runs slower than the clock, so the stretches
     // between the commands hold less audio than the pauses between them.
     const size_t a = static_cast<size_t>(firstSound) * window, b = static_cast<size_t>(stopped) * window;
     const size_t early = a + kRate / 20, late = b - kRate / 50;
     EXPECT_GT(Rms(r, early, early + kRate / 10), 1.2 * Rms(l, early, early + kRate / 10)) << "right ear first";
-    EXPECT_GT(Rms(l, late - kRate / 10, late), 1.2 * Rms(r, late - kRate / 10, late)) << "left ear after the change";
+    EXPECT_GT(Rms(l, late - kRate / 10, late), 1.2 * Rms(r, late - kRate / 10, late))
+        << "left ear after the preset: " << ReadTextFile(dir / "jalv.log");
 
     // The restart fades in: the first samples after the silence are far below what follows.
     size_t onset = static_cast<size_t>(resumed) * window;

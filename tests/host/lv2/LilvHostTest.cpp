@@ -5,6 +5,7 @@
 // every host in tests/conformance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 
 #include "description/CirraneDescription.h"
 #include "engine/plugin/CreateCirrane.h"
+#include "engine/plugin/SecureRestarter.h"
 #include "framework/IEffectBase.h"
 #include "tests/host/lv2/LilvHost.h"
 #include "tests/support/Signals.h"
@@ -303,6 +305,14 @@ bool ToolRenders()
     return r.exitCode == 0;
 }
 
+// Silence where the host fades its first frames in after the transport
+// starts; the renderer starts before its input and does not.
+void SilenceTheFadeIn(std::vector<std::vector<float>>& in)
+{
+    for (auto& channel : in)
+        std::fill(channel.begin(), channel.begin() + SecureRestarter::kFadeFrames, 0.0f);
+}
+
 // `cirrane render --raw` of `in` with the extra options; the two output channels, or nothing.
 std::vector<std::vector<float>> CliRender(const ScratchDir& dir, const std::vector<std::vector<float>>& in,
                                           const std::vector<std::string>& options)
@@ -343,6 +353,7 @@ TEST_P(Lv2MatchesCli, RawRenderEqualsTheLv2Render)
     std::vector<std::vector<float>> in{WhiteNoise<float>(72000, 21, 0.5)};
     if (!mono)
         in.push_back(WhiteNoise<float>(72000, 22, 0.5));
+    SilenceTheFadeIn(in);
     const auto cli = CliRender(dir, in,
                                {"--azimuth", "60", "--elevation", "10", "--width", "20", "--gain", "-3", "--block",
                                 std::to_string(c.cliBlock)});
@@ -373,7 +384,8 @@ TEST(Lv2MatchesCliAutomation, AMidStreamChangeMatchesTheSameAutomation)
         GTEST_SKIP() << "the cirrane tool has no render subcommand in this build";
     constexpr int kBlock = 256;
     ScratchDir dir("lv2-cli-auto");
-    const std::vector<std::vector<float>> in{WhiteNoise<float>(72000, 31, 0.5)};
+    std::vector<std::vector<float>> in{WhiteNoise<float>(72000, 31, 0.5)};
+    SilenceTheFadeIn(in);
     {
         std::ofstream csv(dir / "auto.csv");
         csv << "frame,parameter,value\n# a turn to the left, quieter, a bypassed stretch\n"

@@ -98,7 +98,7 @@ void WriteMonoWav(const std::string& path, int frames)
     audio.sampleRate = kRate;
     audio.channels.push_back(WhiteNoise(frames, 5, 0.3));
     std::string error;
-    ASSERT_TRUE(WriteWavFile(path, audio, SampleFormat::kFloat32, error)) << error;
+    ASSERT_TRUE(WriteAudioFile(path, audio, SampleFormat::kFloat32, error)) << error;
 }
 
 // "@" at the start of an argument stands for the case's folder.

@@ -191,7 +191,7 @@ TEST_F(RenderBounds, WavThroughAPipeClaimingFourGigabytesEndsWhereItsFramesEnd)
     for (int16_t s : samples)
         plain.channels[0].push_back(s / 32768.0);
     std::string error;
-    ASSERT_TRUE(WriteWavFile(PathOf("plain.wav"), plain, SampleFormat::kFloat32, error)) << error;
+    ASSERT_TRUE(WriteAudioFile(PathOf("plain.wav"), plain, SampleFormat::kFloat32, error)) << error;
     ASSERT_EQ(Render(PathOf("plain.wav"), PathOf("expected.wav")).exitCode, 0);
 
     AudioData out, expected;
@@ -246,7 +246,7 @@ TEST_F(RenderBounds, HostileStateAndAutomationFilesAreRefusedInOneShortLine)
     audio.sampleRate = kRate;
     audio.channels.push_back(WhiteNoise(2000, 3, 0.3));
     std::string error;
-    ASSERT_TRUE(WriteWavFile(PathOf("in.wav"), audio, SampleFormat::kFloat32, error)) << error;
+    ASSERT_TRUE(WriteAudioFile(PathOf("in.wav"), audio, SampleFormat::kFloat32, error)) << error;
     auto bytes = [this](const std::string& name, size_t n) {
         std::ofstream(PathOf(name), std::ios::binary) << std::string(n, '\1');
         return PathOf(name);

@@ -28,7 +28,7 @@ protected:
         audio.sampleRate = rate;
         audio.channels = std::move(channels);
         std::string error;
-        EXPECT_TRUE(WriteWavFile(PathOf(name), audio, SampleFormat::kFloat32, error)) << error;
+        EXPECT_TRUE(WriteAudioFile(PathOf(name), audio, SampleFormat::kFloat32, error)) << error;
         return PathOf(name);
     }
 
@@ -187,7 +187,7 @@ TEST_F(RenderCli, BadInputGivesOneLineExitCodeTwoAndNoFile)
         {good, {"--orbit", "0"}, "--orbit"},
         {good, {"--format", "u8"}, "--format"},
         {good, {"--automation", csv}, "line 3"},
-        {good, {"--hrtf", mFolder.Path()}, "dummy.txt"},
+        {good, {"--hrtf", mFolder.Path()}, "not an HRTF data folder"},
         {good, {"--state", PathOf("nothing.bin")}, "state file"},
     };
     for (const Case& c : cases)

@@ -131,7 +131,7 @@ protected:
         audio.sampleRate = kRate;
         audio.channels.push_back(WhiteNoise(3000, 5, 0.3));
         std::string error;
-        EXPECT_TRUE(WriteWavFile(PathOf(name), audio, SampleFormat::kFloat32, error)) << error;
+        EXPECT_TRUE(WriteAudioFile(PathOf(name), audio, SampleFormat::kFloat32, error)) << error;
         return PathOf(name);
     }
 

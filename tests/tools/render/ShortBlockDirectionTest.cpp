@@ -20,9 +20,8 @@ namespace fs = std::filesystem;
 namespace
 {
 constexpr int kBlock = 1024;
-// The restart fade-in spans each render's first call, a different length on
-// each path; the blocks after it carry no trace of it.
-constexpr size_t kComparedFrom = 2 * kBlock;
+// A render starts after a silent lead-in, unfaded: the whole output is compared.
+constexpr size_t kComparedFrom = 0;
 
 struct Case
 {
