@@ -61,11 +61,13 @@ void Check(const std::vector<Case>& cases, const std::string& folder, const std:
 {
     for (const Case& c : cases)
     {
-        std::vector<std::string> args = {"TMPDIR=" + tmp, CIRRANE_TOOL};
+        // Under LeakSanitizer the fontconfig blocks the tool's own suppressions
+        // cover would otherwise be summarised on stderr.
+        std::vector<std::string> args = {"TMPDIR=" + tmp, "LSAN_OPTIONS=print_suppressions=0", CIRRANE_TOOL};
         for (const std::string& a : c.args)
             args.push_back(Substituted(a, folder));
         std::string line = "cirrane";
-        for (size_t i = 2; i < args.size(); ++i)
+        for (size_t i = 3; i < args.size(); ++i)
             line += " " + args[i];
         SCOPED_TRACE(line);
         const std::set<std::string> before = Listing(folder);
