@@ -5,10 +5,9 @@
 #include "editor/offscreen/OffscreenCirraneEditor.h"
 #include "editor/IControl.h"
 #include "editor/offscreen/IGraphicsOffscreen.h"
-#include "description/CirraneParameterSetup.h"
-#include "framework/IEffectBase.h"
 #include "framework/IEffectDriver.h"
 #include "tests/editor/EditorTestPlug.h"
+#include "tests/support/TableOnlyBase.h"
 
 #include <gtest/gtest.h>
 
@@ -17,21 +16,9 @@
 
 namespace
 {
-// The plug-in's base with its parameter table and no engine.
-struct TableOnly : IEffectBase
-{
-    TableOnly()
-        : IEffectBase(kCirraneParamSlots, kCirraneChannels, 1, kCirraneEffectName, kCirraneProductName,
-                      kCirraneManufacturerName, 0, kCirraneUniqueId, kCirraneManufacturerId, 0, false,
-                      ApiKind::kStandalone)
-    {
-        SetUpCirraneParameters(*this);
-    }
-};
-
 TEST(CrossThreadDisplayTest, HostValuesReachTheControlsBeforeTheNextTick)
 {
-    TableOnly plug;
+    TableOnlyBase plug;
     IEffectDriver driver(plug, ApiKind::kStandalone);
     auto editor = BuildOffscreenCirraneEditor(driver.EditorParams(), SourceResourceFolder());
     IGraphicsOffscreen* graphics = editor.get();

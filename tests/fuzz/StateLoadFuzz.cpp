@@ -4,26 +4,13 @@
 #include <cmath>
 #include <vector>
 
-#include "description/CirraneParameterSetup.h"
-#include "framework/IEffectBase.h"
 #include "framework/IEffectDriver.h"
 #include "framework/StateBuffer.h"
 #include "tests/fuzz/FuzzTarget.h"
+#include "tests/support/TableOnlyBase.h"
 
 namespace
 {
-// The plug-in's base with its parameter table and nothing of the engine.
-struct TableOnly : IEffectBase
-{
-    TableOnly()
-        : IEffectBase(kCirraneParamSlots, kCirraneChannels, 1, kCirraneEffectName, kCirraneProductName,
-                      kCirraneManufacturerName, 0, kCirraneUniqueId, kCirraneManufacturerId, 0, false,
-                      ApiKind::kStandalone)
-    {
-        SetUpCirraneParameters(*this);
-    }
-};
-
 std::vector<uint8_t> Saved(const IEffectDriver& driver)
 {
     StateBuffer state;
@@ -34,7 +21,7 @@ std::vector<uint8_t> Saved(const IEffectDriver& driver)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static TableOnly plug;
+    static TableOnlyBase plug;
     static IEffectDriver driver(plug, ApiKind::kStandalone);
     StateBuffer state;
     state.PutBytes(data, static_cast<int>(size));
