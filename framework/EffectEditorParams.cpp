@@ -1,6 +1,7 @@
 #include "framework/EffectEditorParams.h"
 
 #include <mutex>
+#include <thread>
 
 #include "framework/IEffectBase.h"
 
@@ -47,4 +48,24 @@ void EffectEditorParams::EndEdit(int index)
 const char* EffectEditorParams::Title() const
 {
     return mPlug.EffectName();
+}
+
+bool EffectEditorParams::TakesFiles() const
+{
+    return mPlug.TakesFiles();
+}
+
+FileChoice EffectEditorParams::ChosenFile() const
+{
+    FileChoice choice = mPlug.ChosenFile();
+    choice.loading = choice.loading || mPlug.FileLoadBusy();
+    return choice;
+}
+
+void EffectEditorParams::ChooseFile(const std::string& path)
+{
+    mPlug.StartFileLoader();
+    // The loader takes its mailbox for a copy of one path at most.
+    for (int tries = 0; tries < 10000 && !mPlug.RequestFile(path.data(), path.size()); ++tries)
+        std::this_thread::yield();
 }

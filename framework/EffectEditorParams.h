@@ -20,6 +20,10 @@ public:
     void SetFromEditor(int index, double normalized) override;
     void EndEdit(int index) override;
     const char* Title() const override;
+    bool TakesFiles() const override;
+    FileChoice ChosenFile() const override;
+    // Through the base's loader thread, started on the first choice.
+    void ChooseFile(const std::string& path) override;
 
 private:
     IEffectBase& mPlug;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "framework/FileChoice.h"
 #include "framework/IParam.h"
 
 // What an editor may do with the plug-in's parameters: read their description,
@@ -35,6 +36,15 @@ public:
 
     // What a window's title shows.
     virtual const char* Title() const = 0;
+
+    // The data file the plug-in plays (its measured set) and how loading the
+    // last choice went. Any thread. Default: none, nothing to choose.
+    virtual bool TakesFiles() const { return false; }
+    virtual FileChoice ChosenFile() const { return {}; }
+    // A file the user picked (empty: back to the shipped data). Returns at
+    // once: the plug-in loads it off the editor's thread, and ChosenFile
+    // changes its serial when the outcome is known. Editor thread.
+    virtual void ChooseFile(const std::string& path) { (void)path; }
 
 protected:
     // Format for a face that holds the parameter (null: empty texts); the

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "framework/EffectEditorParams.h"
+#include "framework/FileLoadThread.h"
 #include "framework/TextLimits.h"
 
 namespace
@@ -64,6 +65,7 @@ IEffectBase::IEffectBase(int nParams, const char* channels, int nPresets, const 
 IEffectBase::~IEffectBase()
 {
     mEditor.reset();
+    mFileLoader.reset();
 }
 
 void IEffectBase::PrepareProcessing()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "framework/BypassDelay.h"
 #include "framework/ChannelConfig.h"
 #include "framework/ChannelRecords.h"
+#include "framework/FileChoice.h"
 #include "framework/HostKind.h"
 #include "framework/IEditorParams.h"
 #include "framework/IEditorView.h"
@@ -21,6 +24,7 @@
 #include "framework/TransportInfo.h"
 
 class EffectEditorParams;
+class FileLoadThread;
 
 // Host-neutral core of a plug-in: identity, parameters, channel records through
 // which host buffers reach ProcessBlock, processing settings, bypass, saved
@@ -154,6 +158,27 @@ public:
     void FillPresets(const char* name, int count);
     int PresetCount() const { return static_cast<int>(mPresets.size()); }
     const PresetSlot* PresetAt(int i) const;
+
+    // ---- A data file the user chooses (the measured set) ---------------------
+    // Loads path (empty: the shipped data) and installs it between two runs.
+    // Not the audio thread: reads files and allocates; the mutex is taken only
+    // for the swap. The problem line, empty when installed. Default: refused.
+    virtual std::string ChooseFile(const std::string& path);
+    // Any thread. Default: nothing to choose.
+    virtual FileChoice ChosenFile() const;
+    virtual bool TakesFiles() const { return false; }
+    // Main or editor thread, once: the thread that carries RequestFile out
+    // (a FileLoadThread). done, when set, runs on it after each load.
+    void StartFileLoader(std::function<void(const FileChoice&)> done = {});
+    // Ends the loader thread (the plug-in class's destructor, before its own
+    // members go). Main thread.
+    void StopFileLoader();
+    // Any thread, the audio thread included, once StartFileLoader ran:
+    // ChooseFile on the loader thread. False when not taken now.
+    bool RequestFile(const char* path, size_t length);
+    bool FileLoadBusy() const;
+    // One line for the host's log, through the host sink. Not the audio thread.
+    void LogToHost(const std::string& line);
 
     // ---- Host and transport ------------------------------------------------
     HostKind HostType() const { return mHost; }
@@ -293,6 +318,8 @@ private:
     bool mTransportWasPlaying = false;
     ITransportSource* mTransportSource = nullptr;
     IHostSink* mHostSink = nullptr;
+    std::unique_ptr<FileLoadThread> mFileLoader;
+    std::function<void(const FileChoice&)> mFileLoaded;
     // The editor's edits per parameter (plain values, oldest first) that the
     // host has not echoed yet. Hosts echo in order, at once or later; an echo
     // of an older edit is stale, and applying it would move the value back.

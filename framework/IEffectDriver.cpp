@@ -135,9 +135,9 @@ bool IEffectDriver::SetParameterNormalized(int index, double normalized, ParamSo
     return mPlug.ChangeParameter(index, normalized, true, source);
 }
 
-bool IEffectDriver::SaveState(StateBuffer& state) const
+bool IEffectDriver::SaveState(StateBuffer& state, bool withFileRecord) const
 {
-    return mPlug.SaveState(state);
+    return withFileRecord ? mPlug.SaveState(state) : mPlug.SerializeParams(state);
 }
 
 std::string IEffectDriver::LoadState(const StateBuffer& state)
@@ -181,4 +181,29 @@ int IEffectDriver::BlockSize() const
 int IEffectDriver::LatencyFrames() const
 {
     return mPlug.LatencyFrames();
+}
+
+std::string IEffectDriver::ChooseFile(const std::string& path)
+{
+    return mPlug.ChooseFile(path);
+}
+
+FileChoice IEffectDriver::ChosenFile() const
+{
+    return mPlug.ChosenFile();
+}
+
+bool IEffectDriver::TakesFiles() const
+{
+    return mPlug.TakesFiles();
+}
+
+void IEffectDriver::StartFileLoader(std::function<void(const FileChoice&)> done)
+{
+    mPlug.StartFileLoader(std::move(done));
+}
+
+bool IEffectDriver::RequestFile(const char* path, size_t length)
+{
+    return mPlug.RequestFile(path, length);
 }

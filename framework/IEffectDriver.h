@@ -62,8 +62,10 @@ public:
     // value, an echo).
     bool SetParameter(int index, double plain, ParamSource source = ParamSource::kHost);
     bool SetParameterNormalized(int index, double normalized, ParamSource source = ParamSource::kHost);
-    // The plug-in's state as a host stores it.
-    bool SaveState(StateBuffer& state) const;
+    // The plug-in's state as a host stores it. withFileRecord false: the
+    // parameter values only, for a host that stores the chosen file's path
+    // itself (LV2, which maps it into the session).
+    bool SaveState(StateBuffer& state, bool withFileRecord = true) const;
     // A state from a host or a file: refused (nothing changes) when
     // IEffectBase::StateProblem says why; else restored, each parameter's new
     // position sent back to the host (outside the mutex), the editor refreshed.
@@ -73,6 +75,21 @@ public:
     bool StateEquals(const StateBuffer& state) const;
     // The face the plug-in's editor reads and edits parameters through.
     IEditorParams& EditorParams();
+
+    // ---- The data file the user chooses (IEffectBase::ChooseFile) ----
+    // Worker or main thread, never the audio thread: loads path (empty: the
+    // shipped data) and swaps it in between two runs, so that the sound moves
+    // to it through the engine's crossfade. A refused file keeps what plays; a
+    // file not found plays the shipped data and stays chosen. The problem
+    // line (also sent to the host's log), empty when installed.
+    std::string ChooseFile(const std::string& path);
+    FileChoice ChosenFile() const;
+    bool TakesFiles() const;
+    // For a host without a worker of its own: a loader thread of the
+    // instance's (main thread, once), then requests from any thread, the
+    // audio thread included (false: not taken now, ask again).
+    void StartFileLoader(std::function<void(const FileChoice&)> done = {});
+    bool RequestFile(const char* path, size_t length);
 
     // ---- The editor (the host's user-interface thread) ----
     // Opens the plug-in's editor inside the host's view parent; false without

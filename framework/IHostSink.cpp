@@ -5,4 +5,6 @@ void IHostSink::SendEdit(int, double) {}
 void IHostSink::EndEdit(int) {}
 void IHostSink::InformParamChange(int, double) {}
 void IHostSink::LatencyChanged(int) {}
+void IHostSink::Log(const char*) {}
+
 void IHostSink::ResizeEditor(int, int) {}

@@ -19,4 +19,7 @@ public:
     virtual void LatencyChanged(int frames);
     // The editor asks for a new size.
     virtual void ResizeEditor(int width, int height);
+    // One line for the host's log (a refused or missing data file). Any thread
+    // but the audio thread.
+    virtual void Log(const char* line);
 };

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/hrtf/HrtfCoverage.h"
-#include "tools/cirrane/MeasuredSet.h"
+#include "engine/hrtf/MeasuredSet.h"
 
 // A measured set turned into the files of a data folder: for each elevation
 // -40 to 90 in steps of 10, one file per measured whole-degree azimuth 0 to

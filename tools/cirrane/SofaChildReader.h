@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "tools/cirrane/MeasuredSet.h"
+#include "engine/hrtf/MeasuredSet.h"
 
 // SOFA files read in a child process, so that a file on which libmysofa hangs,
 // crashes or allocates without bound costs one refused file, not the command.

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/cirrane/MeasuredSet.h"
+#include "engine/hrtf/MeasuredSet.h"
 
 // What a SOFA file may hold, checked after libmysofa has parsed it and before
 // anything of ours is allocated. Rates are the file's; a response and a delay
