@@ -58,8 +58,11 @@ Cirrane::Cirrane(const PlatformContext& platform)
     else
         mResourceFolder = LocateResourceFolder(platform.resourceSearchPath);
 
-    mHrtf = AcquireHrtfSet(mResourceFolder);
+    mShippedHrtf = AcquireHrtfSet(mResourceFolder);
+    mHrtf = mShippedHrtf;
     mHrtfProblem = HrtfSetProblem(mResourceFolder, *mHrtf);
+    mChoice.name = mHrtfProblem.empty() ? kShippedSetName : "";
+    mChoice.message = mHrtfProblem;
     mBlockSpectra = std::make_unique<BlockSpectrumCache1>(kBlockLength);
     int made = 0;
     auto makeConvolver = [this, &made] {
@@ -81,6 +84,8 @@ Cirrane::Cirrane(const PlatformContext& platform)
 // The pairs go first: their convolvers use the block spectra.
 Cirrane::~Cirrane()
 {
+    // A load under way finishes before the members it swaps go.
+    StopFileLoader();
     for (auto& pair : mEarProcessors)
         pair.reset();
 }
@@ -89,7 +94,7 @@ IEffectBase::Refusal Cirrane::RefusalAt(double sampleRate) const
 {
     if (!IsSupportedSampleRate(sampleRate))
         return {Refusal::Kind::kSampleRate, UnsupportedRateReason(sampleRate)};
-    if (!mHrtfProblem.empty())
+    if (!mHrtfProblem.empty() && mPlaysShippedSet.load(std::memory_order_acquire))
         return {Refusal::Kind::kMissingData, mHrtfProblem};
     return {};
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "description/CirraneDescription.h"
@@ -34,7 +36,9 @@ public:
         kNumParams = kCirraneParamSlots  // the fifth slot is never set up
     };
 
-    static constexpr int kBlockLength = 1024;  // convolver block and short-block adapter size
+    static constexpr int kBlockLength = 1024;
+    // The editor's name for the set that ships with the plug-in.
+    static constexpr const char* kShippedSetName = "MIT KEMAR (shipped)";  // convolver block and short-block adapter size
 
     explicit Cirrane(const PlatformContext& platform);
     ~Cirrane() override;
@@ -52,9 +56,27 @@ public:
     // Any thread; takes the base's mutex.
     void ParameterChanged(int index) override;
 
-    // The folder the HRTF set was read from (empty when none was found).
+    // The folder the shipped HRTF set was read from (empty when none was found).
     const std::string& ResourceFolder() const { return mResourceFolder; }
+    // The set in use. Not while another thread may choose a file.
     const HRTF& HrtfSet() const { return *mHrtf; }
+
+    // A measured set of the user's own: a SOFA file or a data folder (empty:
+    // the shipped set). Loaded on the calling thread, shared with every
+    // instance that chose the same file, and swapped in under the mutex
+    // between two blocks: the pairs crossfade to it like to a new direction.
+    // A refused file keeps the set in use; a file not found plays the shipped
+    // set and stays chosen, so that saving keeps it. Both are logged. Main or
+    // worker thread, never the audio thread.
+    std::string ChooseFile(const std::string& path) override;
+    FileChoice ChosenFile() const override;
+    bool TakesFiles() const override { return true; }
+    // The parameter values, then the chosen file's record when there is one.
+    bool SaveState(StateBuffer& state) override;
+    // The values, then the record's file (loaded here), or the shipped set
+    // when the state names none.
+    int LoadState(const StateBuffer& state, int startPos) override;
+    bool StateEquals(const StateBuffer& data, int startPos) override;
     // A rate outside kLowestSampleRate..kHighestSampleRate, else a set that
     // cannot render every direction (one line naming the folder and what is
     // missing): hosts refuse such an instance rather than let it pass the input
@@ -62,6 +84,13 @@ public:
     Refusal RefusalAt(double sampleRate) const override;
 
 private:
+    enum class ChoiceKind
+    {
+        kUser,     // a user's choice: a refused file changes nothing
+        kRestore,  // a saved state's: the file stays chosen whatever becomes of it
+    };
+    std::string Choose(const std::string& path, ChoiceKind kind);
+    void InstallHrtf(std::shared_ptr<const HRTF> set);
     void ReserveWorkingBuffers();
     void ProcessPiece(double** inputs, double** outputs, int nFrames);
     void FinishBlock(double** outputs, int nFrames, bool stopping);
@@ -87,10 +116,15 @@ private:
     std::unique_ptr<ParamSmoother> mWidthSmoother;
     std::unique_ptr<BufProcessObjSmooth2> mEarProcessors[2];
     CirraneConvolver* mConvolvers[4] = {};  // owned by the pairs
-    std::shared_ptr<const HRTF> mHrtf;      // shared with every instance on the same folder
+    std::shared_ptr<const HRTF> mHrtf;      // in use; shared with every instance on the same file
+    std::shared_ptr<const HRTF> mShippedHrtf;
     std::unique_ptr<FixedBufferObj> mFixedBuffer;
     std::string mResourceFolder;
     std::string mHrtfProblem;
+    // Guards mChoice only, never taken on the audio thread.
+    mutable std::mutex mChoiceMutex;
+    FileChoice mChoice;
+    std::atomic<bool> mPlaysShippedSet{true};  // for RefusalAt, on any thread
 
     // The four convolvers transform each mono block once, here.
     std::unique_ptr<BlockSpectrumCache1> mBlockSpectra;

@@ -83,6 +83,8 @@ void OfflineRenderer::Prepare(const RenderSettings& settings, int inputChannels,
         // The command checked the state when it read the file.
         mDriver.LoadState(state);
     }
+    if (!settings.hrtf.empty())
+        mDriver.ChooseFile(settings.hrtf);
     ApplyParameterOptions(mDriver, settings.parameters);
     // Hosts announce every parameter once when a project loads.
     for (int i = 0; i < kCirraneUserParams; ++i)

@@ -24,6 +24,7 @@ struct RenderSettings
     bool raw = false;                    // keep the latency at the start of the output
     std::vector<uint8_t> state;          // a saved chunk to load first; empty = none
     bool haveState = false;
+    std::string hrtf;  // the plug-in's HRTF file, chosen after the state; empty: the state's or the shipped set
 };
 
 // Why these settings cannot be rendered as asked, in one line; empty when

@@ -22,6 +22,7 @@
 #include "tools/cirrane/InterruptCleanup.h"
 #include "tools/cirrane/OfflineRenderer.h"
 #include "tools/cirrane/ParameterOptions.h"
+#include "tools/cirrane/ResourceFolder.h"
 #include "tools/cirrane/TerminalText.h"
 
 namespace
@@ -164,15 +165,15 @@ void Render(const RenderOptions& o, const std::string& argv0)
         settings.haveState = true;
     }
 
-    HrtfSelection converted;
-    if (!converted.Select(o.hrtf, argv0, error))
+    // --hrtf is checked as every command checks it; the set it names is the
+    // plug-in's choice, like a user's in a host, after the state's.
+    HrtfSelection chosen;
+    if (!chosen.Select(o.hrtf, argv0, error))
         throw BadInput{error};
+    settings.hrtf = o.hrtf;
     PlatformContext platform;
-    platform.resourceSearchPath = converted.Folder();
+    platform.resourceSearchPath = FindResourceFolder(argv0.c_str());
     std::unique_ptr<IEffectBase> plug = CreateCirrane(platform);
-    converted.Release();  // the set is read once, at construction
-    if (const IEffectBase::Refusal refusal = plug->RefusalAt(input.SampleRate()))
-        throw BadInput{refusal.reason};
     if (settings.haveState)
     {
         StateBuffer state;
@@ -183,6 +184,17 @@ void Render(const RenderOptions& o, const std::string& argv0)
 
     OfflineRenderer renderer(*plug);
     renderer.Prepare(settings, input.Channels(), input.SampleRate());
+    chosen.Release();
+    const FileChoice choice = plug->ChosenFile();
+    if (!o.hrtf.empty() && !choice.message.empty())
+        throw BadInput{"--hrtf '" + o.hrtf + "': " + choice.message};
+    // The shipped data matter only when no file of the user's plays.
+    if (const IEffectBase::Refusal refusal = plug->RefusalAt(input.SampleRate()))
+        throw BadInput{refusal.reason};
+    // A state naming a file that is gone renders with the shipped set, as a
+    // host plays such a project.
+    if (!choice.message.empty())
+        PrintCommandError("render", "state file '" + o.state + "': " + choice.message + "; the shipped set plays");
 
     // Before the file threads start: they inherit the signal mask.
     TakeInterrupts();
@@ -245,8 +257,8 @@ void RegisterRenderCommand(CLI::App& app, CommandContext& context)
     cmd->add_option("--block", o->block, "Frames per processing call, 1 to 8192 (default 512)");
     cmd->add_option("--automation", o->automation, "CSV of parameter changes: frame,parameter,value");
     cmd->add_option("--orbit", o->orbit, "Circle the head once every SECONDS (drives Azimuth)");
-    cmd->add_option("--hrtf", o->hrtf, "HRTF data folder, or a SOFA file converted on the fly");
-    cmd->add_option("--state", o->state, "Load a saved 40-byte state chunk first");
+    cmd->add_option("--hrtf", o->hrtf, "HRTF set: a SOFA file or a data folder (saved in the state)");
+    cmd->add_option("--state", o->state, "Load a saved state chunk first (its HRTF file too)");
     cmd->add_option("--save-state", o->saveState, "Write the state chunk after the settings are applied");
     cmd->add_flag("--bypass", o->bypass, "Start bypassed (the input, delayed like the processed signal)");
     cmd->add_flag("--raw", o->raw, "Keep the plug-in's latency at the start of the output");

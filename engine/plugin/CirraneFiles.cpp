@@ -1,0 +1,134 @@
+// The measured set a user chooses for one instance, and its place in the
+// saved state.
+#include "engine/plugin/Cirrane.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <utility>
+
+#include "engine/hrtf/Hrtf.h"
+#include "engine/hrtf/HrtfFileSet.h"
+#include "framework/StateFileRecord.h"
+
+namespace
+{
+// Absolute, so that a saved state finds the file from any working folder;
+// symbolic links are kept as the user named them.
+std::string AbsolutePath(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+}
+
+std::string Cirrane::ChooseFile(const std::string& path)
+{
+    return Choose(path, ChoiceKind::kUser);
+}
+
+std::string Cirrane::Choose(const std::string& chosen, ChoiceKind kind)
+{
+    const std::string path = chosen.empty() ? chosen : AbsolutePath(chosen);
+    FileChoice choice;
+    std::shared_ptr<const HRTF> set;
+    if (path.empty())
+    {
+        choice.name = kShippedSetName;
+        set = mShippedHrtf;
+    }
+    else if (path.size() > kMaxStateFilePathBytes)
+    {
+        choice.path = path;
+        choice.message = "HRTF file path longer than " + std::to_string(kMaxStateFilePathBytes) + " bytes";
+    }
+    else
+    {
+        HrtfFileLoad load = AcquireHrtfFile(path);
+        choice.path = path;
+        choice.message = load.message;
+        if (load.outcome == HrtfFileLoad::Outcome::kLoaded)
+        {
+            choice.name = load.name;
+            choice.coverage = load.coverage;
+            set = std::move(load.set);
+        }
+        else if (load.outcome == HrtfFileLoad::Outcome::kNotFound || kind == ChoiceKind::kRestore)
+        {
+            // The shipped set plays until the file is back; the path stays chosen.
+            choice.name = kShippedSetName;
+            set = mShippedHrtf;
+        }
+    }
+    {
+        std::lock_guard lock(mChoiceMutex);
+        if (!set)
+        {
+            // Refused: what plays, and the choice that made it play, stay.
+            const std::string message = choice.message;
+            choice = mChoice;
+            choice.message = message;
+        }
+        choice.serial = mChoice.serial + 1;
+        mChoice = choice;
+    }
+    if (set)
+        InstallHrtf(std::move(set));
+    if (!choice.message.empty())
+        LogToHost(choice.message);
+    return choice.message;
+}
+
+void Cirrane::InstallHrtf(std::shared_ptr<const HRTF> set)
+{
+    std::shared_ptr<const HRTF> previous;
+    {
+        std::lock_guard lock(Mutex());
+        if (set == mHrtf)
+            return;
+        // All sets hold 128-sample responses; a longer one gets room here,
+        // off the audio thread.
+        mMix.Reserve(std::max(set->LongestResponse(), mHrtf->LongestResponse()));
+        previous = std::exchange(mHrtf, std::move(set));
+        mPlaysShippedSet.store(mHrtf == mShippedHrtf, std::memory_order_release);
+    }
+    // The previous set is released here, outside the mutex and off the audio
+    // thread (freed when no other instance holds it).
+}
+
+FileChoice Cirrane::ChosenFile() const
+{
+    std::lock_guard lock(mChoiceMutex);
+    return mChoice;
+}
+
+bool Cirrane::SaveState(StateBuffer& state)
+{
+    if (!SerializeParams(state))
+        return false;
+    const std::string path = ChosenFile().path;
+    return path.empty() || AppendFileRecord(state, path);
+}
+
+int Cirrane::LoadState(const StateBuffer& state, int startPos)
+{
+    const int pos = IEffectBase::LoadState(state, startPos);
+    std::string path;
+    if (!FindFileRecord(state, startPos + 8 * ParamCount(), path))
+        path.clear();
+    if (path != ChosenFile().path)
+        Choose(path, ChoiceKind::kRestore);
+    return pos;
+}
+
+bool Cirrane::StateEquals(const StateBuffer& data, int startPos)
+{
+    if (!IEffectBase::StateEquals(data, startPos))
+        return false;
+    std::string path;
+    if (!FindFileRecord(data, 8 * (startPos + ParamCount()), path))
+        path.clear();
+    return path == ChosenFile().path;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+class StateBuffer;
+
+// A saved state may carry, after its parameter values, the path of the data
+// file the user chose. The record is self-describing, so a reader that does
+// not know it ignores it (a state's extra bytes are ignored) and later
+// versions can add records of their own after it:
+//   8 bytes  tag: 'C' 'r' 'n' 'F' 'i' 'l' 0xF8 0x7F, read as a double a NaN,
+//            so never taken for a parameter value
+//   4 bytes  record version, little-endian (1)
+//   4 bytes  path length L in bytes, little-endian
+//   L bytes  the path (UTF-8, no terminator)
+//   zeros    to the next multiple of 8, so the state stays whole 8-byte values
+// A state without a chosen file carries no record: its bytes are those of a
+// version that knew none.
+inline constexpr int kStateFileRecordHeaderBytes = 16;
+// Longest path a record carries, so that a state stays within the 4096 bytes
+// hosts hand back.
+inline constexpr size_t kMaxStateFilePathBytes = 3968;
+
+// Appends the record; false (state unchanged) for an empty or too long path.
+bool AppendFileRecord(StateBuffer& state, const std::string& path);
+// The path of a record found at offset (a multiple of 8, past the values)
+// or at a later 8-byte boundary; false when there is none that is whole.
+bool FindFileRecord(const StateBuffer& state, int offset, std::string& path);
