@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include "framework/StateFileRecord.h"
 #include "tests/engine/hrtf/HrtfFixture.h"
 #include "tests/engine/plugin/CirraneFixture.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/Signals.h"
 
 namespace fs = std::filesystem;
@@ -160,4 +162,68 @@ TEST(ChosenSet, ARefusedFileKeepsTheSetInUseAndSaysWhy)
     EXPECT_EQ(plug->ChooseFile(plain).empty(), false);
     EXPECT_EQ(plug->ChosenFile().path, mirrored) << "a refused file is not chosen";
     EXPECT_EQ(Play(*plug), before);
+}
+
+namespace
+{
+// The largest change from one sample to the next, from frame `from` on.
+double LargestStep(const std::vector<double>& x, size_t from)
+{
+    double step = 0.0;
+    for (size_t t = std::max<size_t>(from, 1); t < x.size(); ++t)
+        step = std::max(step, std::fabs(x[t] - x[t - 1]));
+    return step;
+}
+}
+
+TEST(ChosenSet, SwitchingDuringPlaybackGlidesAndTheAudioThreadAllocatesNothing)
+{
+    TempFolder parent;
+    const std::string mirrored = MirroredSet(parent);
+    constexpr int kRun = 256, kRunsPerSwitch = 12, kSwitches = 20;
+    constexpr size_t kFrames = static_cast<size_t>(kRun) * kRunsPerSwitch * (kSwitches + 2);
+    std::vector<double> tone(kFrames);
+    for (size_t t = 0; t < kFrames; ++t)
+        tone[t] = 0.5 * std::sin(2.0 * 3.141592653589793 * 1000.0 * static_cast<double>(t) / 48000.0);
+
+    // Each set alone: the signal's own largest step.
+    auto render = [&](bool switching, const std::string& fixed, long* allocations) -> Channels {
+        auto plug = MakeCirrane();
+        if (!fixed.empty())
+            plug->ChooseFile(fixed);
+        SetPlain(*plug, Cirrane::kAzimuth, -50.0);
+        PlayingHost playing(*plug, 48000.0, kRun);
+        Channels out(2, std::vector<double>(kFrames));
+        long counted = 0;
+        for (size_t at = 0, run = 0; at < kFrames; at += kRun, ++run)
+        {
+            if (switching && run > 0 && run % kRunsPerSwitch == 0 && run / kRunsPerSwitch <= kSwitches)
+            {
+                EXPECT_EQ(plug->ChooseFile(run / kRunsPerSwitch % 2 ? mirrored : ""), "");
+            }
+            const double* ins[2] = {tone.data() + at, tone.data() + at};
+            double* outs[2] = {out[0].data() + at, out[1].data() + at};
+            AllocationCounter::Arm();
+            playing.host.Driver().Process(ins, outs, kRun, false);
+            counted += AllocationCounter::Frees();
+            counted += AllocationCounter::Disarm();
+        }
+        if (allocations)
+            *allocations = counted;
+        return out;
+    };
+    const Channels shipped = render(false, "", nullptr), other = render(false, mirrored, nullptr);
+    long allocations = -1;
+    const Channels switched = render(true, "", &allocations);
+    if (AllocationCounter::Counting())
+    {
+        EXPECT_EQ(allocations, 0) << "allocations and frees in the runs, from the first";
+    }
+    const size_t settled = 4 * 1024;  // past the start's fade-in and latency
+    for (int c = 0; c < 2; ++c)
+    {
+        const double own = std::max(LargestStep(shipped[c], settled), LargestStep(other[c], settled));
+        EXPECT_LE(LargestStep(switched[c], settled), 1.05 * own) << "channel " << c;
+        EXPECT_NE(switched[c], shipped[c]);
+    }
 }

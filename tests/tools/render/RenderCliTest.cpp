@@ -238,16 +238,42 @@ TEST_F(RenderCli, IncompleteDataFoldersAreRefusedNamingWhatIsMissing)
     EXPECT_NE(info.out.find("HRTF set: complete"), std::string::npos) << info.out;
 }
 
-TEST_F(RenderCli, SofaSetIsConvertedOnTheFlyLikeTheShippedSet)
+TEST_F(RenderCli, SofaFileIsTheShippedSetsSourceAndTheStateCarriesIt)
 {
-    const char* sofa = "/usr/share/libmysofa/MIT_KEMAR_normal_pinna.sofa";
-    if (!fs::exists(sofa))
-        GTEST_SKIP() << sofa << " is not installed";
+    const char* debianSet = "/usr/share/libmysofa/MIT_KEMAR_normal_pinna.sofa";
+    if (!fs::exists(debianSet))
+        GTEST_SKIP() << debianSet << " is not installed";
+    const std::string sofa = PathOf("kemar.sofa");
+    fs::copy_file(debianSet, sofa);
     const std::string in = Click();
     ASSERT_EQ(Render(in, PathOf("shipped.wav"), {"--azimuth", "-60"}).exitCode, 0);
-    const ProgramRun run = Render(in, PathOf("sofa.wav"), {"--azimuth", "-60", "--hrtf", sofa});
+    ProgramRun run =
+        Render(in, PathOf("sofa.wav"), {"--azimuth", "-60", "--hrtf", sofa, "--save-state", PathOf("state.bin")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const AudioData a = Read(PathOf("shipped.wav")), b = Read(PathOf("sofa.wav"));
+    // The shipped set is this file's import, stored as 16-bit data files.
+    const AudioData shipped = Read(PathOf("shipped.wav")), chosen = Read(PathOf("sofa.wav"));
     for (int c = 0; c < 2; ++c)
-        EXPECT_EQ(MaxAbsDiff(a.channels[c], b.channels[c]), 0.0);
+        EXPECT_LT(MaxAbsDiff(shipped.channels[c], chosen.channels[c]), 1e-3 * PeakAbs(shipped.channels[c])) << c;
+
+    // The state names the file: it renders the same without --hrtf.
+    EXPECT_GT(fs::file_size(PathOf("state.bin")), 40u);
+    run = Render(in, PathOf("again.wav"), {"--state", PathOf("state.bin")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const AudioData again = Read(PathOf("again.wav"));
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(MaxAbsDiff(chosen.channels[c], again.channels[c]), 0.0) << c;
+
+    // Gone: the shipped set plays, and the user is told.
+    fs::remove(sofa);
+    run = Render(in, PathOf("gone.wav"), {"--state", PathOf("state.bin")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("HRTF file not found: kemar.sofa; the shipped set plays"), std::string::npos) << run.err;
+    const AudioData gone = Read(PathOf("gone.wav"));
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(MaxAbsDiff(shipped.channels[c], gone.channels[c]), 0.0) << c;
+    // --hrtf naming a missing file is refused outright.
+    run = Render(in, PathOf("refused.wav"), {"--hrtf", sofa});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_FALSE(fs::exists(PathOf("refused.wav")));
 }
