@@ -121,7 +121,9 @@ private:
     std::unique_ptr<FixedBufferObj> mFixedBuffer;
     std::string mResourceFolder;
     std::string mHrtfProblem;
-    // Guards mChoice only, never taken on the audio thread.
+    // Neither is taken on the audio thread. Choosing: one load and swap at a
+    // time; choice: mChoice, read from any thread.
+    std::mutex mChoosingMutex;
     mutable std::mutex mChoiceMutex;
     FileChoice mChoice;
     std::atomic<bool> mPlaysShippedSet{true};  // for RefusalAt, on any thread

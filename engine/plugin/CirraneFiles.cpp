@@ -31,6 +31,9 @@ std::string Cirrane::ChooseFile(const std::string& path)
 
 std::string Cirrane::Choose(const std::string& chosen, ChoiceKind kind)
 {
+    // One choice at a time (a host's worker and its state restore may overlap);
+    // the audio thread never takes this lock.
+    std::lock_guard choosing(mChoosingMutex);
     const std::string path = chosen.empty() ? chosen : AbsolutePath(chosen);
     FileChoice choice;
     std::shared_ptr<const HRTF> set;
@@ -62,9 +65,12 @@ std::string Cirrane::Choose(const std::string& chosen, ChoiceKind kind)
             set = mShippedHrtf;
         }
     }
+    // Installed before the choice shows: whoever sees the new serial hears the new set.
+    if (set)
+        InstallHrtf(std::move(set));
     {
         std::lock_guard lock(mChoiceMutex);
-        if (!set)
+        if (choice.name.empty())
         {
             // Refused: what plays, and the choice that made it play, stay.
             const std::string message = choice.message;
@@ -74,8 +80,6 @@ std::string Cirrane::Choose(const std::string& chosen, ChoiceKind kind)
         choice.serial = mChoice.serial + 1;
         mChoice = choice;
     }
-    if (set)
-        InstallHrtf(std::move(set));
     if (!choice.message.empty())
         LogToHost(choice.message);
     return choice.message;

@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/hrtf/HrtfLoader.h"
@@ -226,4 +228,25 @@ TEST(ChosenSet, SwitchingDuringPlaybackGlidesAndTheAudioThreadAllocatesNothing)
         EXPECT_LE(LargestStep(switched[c], settled), 1.05 * own) << "channel " << c;
         EXPECT_NE(switched[c], shipped[c]);
     }
+}
+
+TEST(ChosenSet, TheEditorsChoiceLoadsOffItsThreadAndReachesTheInstance)
+{
+    TempFolder parent;
+    const std::string mirrored = MirroredSet(parent);
+    auto plug = MakeCirrane();
+    IEditorParams& face = plug->EditorParams();
+    ASSERT_TRUE(face.TakesFiles());
+    const unsigned before = face.ChosenFile().serial;
+    face.ChooseFile(mirrored);
+    // The face returns at once; the outcome arrives with a new serial.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (face.ChosenFile().serial == before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const FileChoice choice = face.ChosenFile();
+    EXPECT_EQ(choice.path, mirrored);
+    EXPECT_EQ(choice.message, "");
+    auto direct = MakeCirrane();
+    ASSERT_EQ(direct->ChooseFile(mirrored), "");
+    EXPECT_EQ(Play(*plug), Play(*direct));
 }
