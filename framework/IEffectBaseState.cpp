@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "framework/StateFileRecord.h"
 #include "framework/TextLimits.h"
 
 bool IEffectBase::SaveState(StateBuffer& state)
@@ -36,7 +37,8 @@ int IEffectBase::UnserializeParams(const StateBuffer& state, int startPos)
         if (pos < 0)
             break;
         double v = 0.0;
-        pos = state.GetDouble(&v, pos);
+        // The values end where a record begins, as they would at the end.
+        pos = IsFileRecordAt(state, pos) ? -1 : state.GetDouble(&v, pos);
         if (pos < 0)
             v = 0.0;
         // A NaN or infinity from a damaged chunk must not reach the engine.
@@ -57,7 +59,7 @@ std::string IEffectBase::StateProblem(const StateBuffer& state) const
         return "is empty";
     if (size < kMinStateBytes || size % 8 != 0)
         return "holds " + std::to_string(size) + " bytes, not a whole number of 8-byte values";
-    for (int i = 0; i < ParamCount() && 8 * i < size; ++i)
+    for (int i = 0; i < ParamCount() && 8 * i < size && !IsFileRecordAt(state, 8 * i); ++i)
     {
         const IParam& param = mParams[static_cast<size_t>(i)];
         double v = 0.0;

@@ -25,6 +25,11 @@ uint32_t GetU32(const uint8_t* in)
 }
 }
 
+bool IsFileRecordAt(const StateBuffer& state, int pos)
+{
+    return pos >= 0 && pos + 8 <= state.Size() && std::memcmp(state.Data() + pos, kTag, sizeof kTag) == 0;
+}
+
 bool AppendFileRecord(StateBuffer& state, const std::string& path)
 {
     if (path.empty() || path.size() > kMaxStateFilePathBytes)

@@ -21,6 +21,9 @@ inline constexpr int kStateFileRecordHeaderBytes = 16;
 // hosts hand back.
 inline constexpr size_t kMaxStateFilePathBytes = 3968;
 
+// Whether a record starts at pos: the parameter values end there, also for
+// a reader that knows more parameters than the state's writer did.
+bool IsFileRecordAt(const StateBuffer& state, int pos);
 // Appends the record; false (state unchanged) for an empty or too long path.
 bool AppendFileRecord(StateBuffer& state, const std::string& path);
 // The path of a record found at offset (a multiple of 8, past the values)

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "framework/StateFileRecord.h"
 #include "tests/framework/RecordingBase.h"
 
 namespace
@@ -106,6 +107,21 @@ TEST(State, ChunksOfOtherLengths)
                   std::vector<std::string>({"changed 0", "changed 1", "changed 2", "changed 3", "changed 4"}))
             << c.chunk.size();
     }
+}
+
+// A reader with more parameters than a state's writer: the values end where
+// the chosen file's record begins, as they would at the end of the state.
+TEST(State, ValuesEndWhereAFileRecordBegins)
+{
+    RecordingBase base;
+    base.ParamAt(3)->SetValue(3.0);
+    base.ParamAt(4)->SetValue(0.7);
+    StateBuffer state = Chunk({10, 20});
+    ASSERT_TRUE(AppendFileRecord(state, "/home/me/mine.sofa"));
+    EXPECT_EQ(base.StateProblem(state), "");
+    EXPECT_EQ(base.LoadState(state, 0), -1);
+    EXPECT_EQ(Values(base), (std::vector<double>{10, 20, 1, 3, 0.7}));
+    EXPECT_FALSE(base.StateEquals(state, 0));
 }
 
 TEST(State, NonFiniteValuesInAChunkAreSkipped)
