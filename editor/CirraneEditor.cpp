@@ -29,6 +29,7 @@ void LayOutCirraneEditor(IEditorParams& plug, IGraphics& graphics)
     helper.CreateVersionText(p, g, kCirraneVersionText);
     helper.CreateLogoAnimation(p, g, 103, "resources/img/logo-anim.png");
     helper.CreatePluginName(p, g, 102, "resources/img/plugname.png");
+    helper.CreateChosenFileLine(p, g);
     helper.CreateHelpButton(p, g, 116, "resources/img/help-button.png", "manual/OV-Cirrane_manual-EN.pdf");
     helper.AttachAll(g);
 }

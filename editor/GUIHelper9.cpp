@@ -4,6 +4,7 @@
 #include "editor/IBitmapControl.h"
 #include "editor/IBitmapControlAnim2.h"
 #include "editor/ICaptionControl.h"
+#include "editor/IChosenFileControl.h"
 #include "editor/IGraphics.h"
 #include "editor/IHelpButtonControl.h"
 #include "editor/IKnobMultiControl.h"
@@ -117,6 +118,14 @@ void GUIHelper9::CreateVersionText(IEditorParams* plug, IGraphics* graphics, con
     const int y = graphics->Height() - 15;
     // Narrower than the text: centring and unclipped drawing put it on x with its top at y.
     mTexts.push_back(new ITextControl(plug, IRECT(x - 6, y, x + 6, y), VersionStyle(mVersionColor), text));
+}
+
+void GUIHelper9::CreateChosenFileLine(IEditorParams* plug, IGraphics* graphics)
+{
+    // Between the labels' bottom (y 199) and the rule (y 232), as wide as the rule.
+    const int rule = 24;
+    mTexts.push_back(new IChosenFileControl(plug, IRECT(rule, 204, graphics->Width() - rule, 228),
+                                            VersionStyle(mVersionColor), MessageStyle()));
 }
 
 void GUIHelper9::CreateLogoAnimation(IEditorParams* plug, IGraphics* graphics, int bitmapId, const char* fileName)

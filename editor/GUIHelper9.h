@@ -31,6 +31,10 @@ public:
                                   int frames, double gearing, int x, int y, int paramIdx, const char* label,
                                   int fieldBitmapId, const char* fieldFileName);
     void CreateVersionText(IEditorParams* plug, IGraphics* graphics, const char* version);
+    // The line naming the HRTF set in use, in the band between the direction
+    // knobs' labels and the rule above the lower knobs; a click chooses
+    // another. Nothing shows while the face takes no files.
+    void CreateChosenFileLine(IEditorParams* plug, IGraphics* graphics);
     void CreateLogoAnimation(IEditorParams* plug, IGraphics* graphics, int bitmapId, const char* fileName);
     void CreatePluginName(IEditorParams* plug, IGraphics* graphics, int bitmapId, const char* fileName);
     // The button, and the message it shows over the editor when the manual cannot be opened (the last text).
@@ -41,7 +45,8 @@ public:
     static IText KnobLabelStyle(const IColor& color);
     static IText CaptionStyle();
     static IText VersionStyle(const IColor& color);
-    // The help button's message when the manual cannot be opened.
+    // The help button's message when the manual cannot be opened, and the
+    // chosen file's problems: the editor's warnings.
     static IText MessageStyle();
 
 private:

@@ -14,16 +14,25 @@ constexpr uint32_t kBoxGrey = 20 * kBoxAlpha / 255;
 constexpr uint32_t kBoxPixel = kBoxAlpha << 24 | kBoxGrey << 16 | kBoxGrey << 8 | kBoxGrey;
 }  // namespace
 
+std::unique_ptr<KitMemBitmap> MakeWarningBox(int width, int height)
+{
+    std::unique_ptr<KitMemBitmap> box = KitMemBitmap::Create(width, height);
+    if (box)
+    {
+        for (int y = 0; y < box->Height(); ++y)
+            std::fill_n(box->Pixels() + static_cast<size_t>(y) * box->RowSpan(), box->Width(), kBoxPixel);
+        box->MarkDirty();
+    }
+    return box;
+}
+
 IHelpMessageControl::IHelpMessageControl(IEditorParams* plug, const IRECT& rect, const IText& style,
                                          const std::string& text)
-    : ITextControl(plug, rect, style, text), mBox(KitMemBitmap::Create(rect.W(), rect.H()))
+    : ITextControl(plug, rect, style, text), mBox(MakeWarningBox(rect.W(), rect.H()))
 {
     SetMouseTransparent(true);
     if (mBox)
     {
-        for (int y = 0; y < mBox->Height(); ++y)
-            std::fill_n(mBox->Pixels() + static_cast<size_t>(y) * mBox->RowSpan(), mBox->Width(), kBoxPixel);
-        mBox->MarkDirty();
         mBoxStrip.mBitmap = mBox.get();
         mBoxStrip.W = mBox->Width();
         mBoxStrip.H = mBox->Height();

@@ -10,6 +10,10 @@
 
 class KitMemBitmap;
 
+// The dark box the editor shows a warning on: near-black at 85 % cover, so
+// light text reads over any artwork. Null when the size is not positive.
+std::unique_ptr<KitMemBitmap> MakeWarningBox(int width, int height);
+
 // What the help button shows when no program could be started to open the manual.
 #if defined(__APPLE__)
 inline constexpr char kNoManualOpenerMessage[] = "Cannot open the manual: no program to open PDF files";

@@ -75,8 +75,46 @@ void EditorParamTable::EndEdit(int index)
         EditEnded(index);
 }
 
+void EditorParamTable::SetFileChoice(const FileChoice& choice)
+{
+    std::lock_guard lock(mFileMutex);
+    const unsigned serial = mFileChoice.serial + 1;
+    mFileChoice = choice;
+    mFileChoice.serial = serial;
+    mTakesFiles = true;
+}
+
+bool EditorParamTable::TakesFiles() const
+{
+    std::lock_guard lock(mFileMutex);
+    return mTakesFiles;
+}
+
+FileChoice EditorParamTable::ChosenFile() const
+{
+    std::lock_guard lock(mFileMutex);
+    return mFileChoice;
+}
+
+void EditorParamTable::ChooseFile(const std::string& path)
+{
+    {
+        std::lock_guard lock(mFileMutex);
+        mChosenPaths.push_back(path);
+    }
+    FileChosen(path);
+}
+
+std::vector<std::string> EditorParamTable::ChosenPaths() const
+{
+    std::lock_guard lock(mFileMutex);
+    return mChosenPaths;
+}
+
 void EditorParamTable::EditBegan(int) {}
 
 void EditorParamTable::EditChanged(int, double, double) {}
 
 void EditorParamTable::EditEnded(int) {}
+
+void EditorParamTable::FileChosen(const std::string&) {}

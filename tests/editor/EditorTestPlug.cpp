@@ -3,6 +3,11 @@
 EditorTestPlug::~EditorTestPlug()
 {
     // The editor reads the table: it goes first.
+    DeleteEditor();
+}
+
+void EditorTestPlug::DeleteEditor()
+{
     AttachView(nullptr);
     mEditor.reset();
 }

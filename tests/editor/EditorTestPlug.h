@@ -17,6 +17,8 @@ public:
     // Takes the editor and shows every parameter on it, as the plug-in does.
     void AttachEditor(std::unique_ptr<IEditorView> editor);
     IEditorView* Editor() { return mEditor.get(); }
+    // Closes the editor as a host does: detached, then deleted.
+    void DeleteEditor();
     // A host's change of parameter index to a normalised position.
     void SetFromHost(int index, double normalized);
 

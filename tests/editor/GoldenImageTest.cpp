@@ -95,6 +95,10 @@ TEST_F(EditorImageTest, SnapshotMatchesTheGoldenImage)
         GTEST_SKIP() << "\"Tahoma\" resolves to " << font->FamilyName() << ", not DejaVu Sans";
 
     FakeClockScope clock(1000);  // the logo half-way up
+    // The plug-in's own set, as `cirrane snapshot` shows it.
+    FileChoice shipped;
+    shipped.name = "MIT KEMAR (shipped)";
+    mPlug.SetFileChoice(shipped);
     SetPlain(0, 90.0);
     SetPlain(1, -30.0);
     SetPlain(2, 20.0);

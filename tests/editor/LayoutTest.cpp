@@ -5,6 +5,7 @@
 #include "editor/IBitmapControl.h"
 #include "editor/IBitmapControlAnim2.h"
 #include "editor/ICaptionControl.h"
+#include "editor/IChosenFileControl.h"
 #include "editor/IGraphics.h"
 #include "editor/IHelpButtonControl.h"
 #include "editor/IKnobMultiControl.h"
@@ -28,11 +29,14 @@ enum class Kind
     Help,
     Knob,
     Text,
-    Caption
+    Caption,
+    ChosenFile
 };
 
 Kind KindOf(IControl* c)
 {
+    if (dynamic_cast<IChosenFileControl*>(c))
+        return Kind::ChosenFile;
     if (dynamic_cast<ICaptionControl*>(c))
         return Kind::Caption;
     if (dynamic_cast<ITextControl*>(c))
@@ -98,7 +102,7 @@ TEST_F(LayoutTest, ControlListMatchesTheLayoutTable)
 {
     using namespace CirraneArtwork;
     Build(SourceResourceFolder());
-    ASSERT_EQ(mGraphics->ControlCount(), 25);
+    ASSERT_EQ(mGraphics->ControlCount(), 26);
 
     const int hz = kHeadZoneH;
     const int knobH = kDirectionKnobSize, knobW = kDirectionKnobSize;
@@ -141,9 +145,10 @@ TEST_F(LayoutTest, ControlListMatchesTheLayoutTable)
         {Kind::Text, 0, -1, LabelRect("GAIN", 272, blueW, 255), true},
         {Kind::Caption, 0, 3, IRECT(gL, blueH + 304, gL + fW, blueH + 318), false},
         {Kind::Text, 0, -1, IRECT(221, 433, 233, 433), false},
+        {Kind::ChosenFile, 0, -1, IRECT(24, 204, 430, 228), false},
         {Kind::Text, 0, -1, MessageRect(), true},
     };
-    for (int i = 0; i < 25; ++i)
+    for (int i = 0; i < 26; ++i)
     {
         IControl* c = mGraphics->ControlAt(i);
         const auto& row = rows[i];
@@ -188,6 +193,9 @@ TEST_F(LayoutTest, ControlListMatchesTheLayoutTable)
     EXPECT_EQ(caption.mColor, IColor(255, 240, 240, 255));
     EXPECT_EQ(mGraphics->ControlAt(15)->Text().mColor, IColor(255, 110, 110, 110));
     EXPECT_EQ(mGraphics->ControlAt(23)->Text().mSize, 12);
+    // The HRTF set's line in the version label's style.
+    EXPECT_EQ(mGraphics->ControlAt(24)->Text().mSize, 12);
+    EXPECT_EQ(mGraphics->ControlAt(24)->Text().mColor, mGraphics->ControlAt(23)->Text().mColor);
     auto* logo = static_cast<IBitmapControlAnim2*>(mGraphics->ControlAt(8));
     EXPECT_NEAR(logo->FrameAt(1000), 15, 1);
     EXPECT_EQ(logo->FrameAt(1999), 30);

@@ -428,6 +428,10 @@ int main()
     [NSApplication sharedApplication];
 
     sPlug = new EditorTestPlug();
+    // The plug-in's own set, as `cirrane snapshot` shows it.
+    FileChoice shipped;
+    shipped.name = "MIT KEMAR (shipped)";
+    sPlug->SetFileChoice(shipped);
     auto graphics = std::make_unique<HostGraphics>(sPlug, kCirraneEditorWidth, kCirraneEditorHeight);
     sGraphics = graphics.get();
     SetUpCocoaCirraneEditor(*sPlug, *sGraphics);
