@@ -2,6 +2,13 @@
 
 #include <cstring>
 
+#if defined(__has_feature)
+#if __has_feature(realtime_sanitizer)
+#include <sanitizer/rtsan_interface.h>
+#define CIRRANE_REALTIME_SANITIZER 1
+#endif
+#endif
+
 FileLoadThread::FileLoadThread(std::function<void(const std::string& path)> load)
     : mLoad(std::move(load)), mThread([this] { Run(); })
 {
@@ -29,7 +36,14 @@ bool FileLoadThread::Request(const char* path, size_t length)
         mBusy.fetch_add(1, std::memory_order_acq_rel);
     mBox.store(kFull, std::memory_order_release);
     if (box == kEmpty)
+    {
+#ifdef CIRRANE_REALTIME_SANITIZER
+        // A semaphore post wakes the loader without waiting, as a host's
+        // worker is woken from its audio thread: the futex call never blocks.
+        __rtsan::ScopedDisabler allowed;
+#endif
         mWake.release();
+    }
     return true;
 }
 

@@ -42,7 +42,11 @@ Lv2HostFeatures ReadHostFeatures(const LV2_Feature* const* features)
             options = static_cast<const LV2_Options_Option*>(f->data);
         else if (std::strcmp(f->URI, LV2_LOG__log) == 0)
             found.log = static_cast<const LV2_Log_Log*>(f->data);
+        else if (std::strcmp(f->URI, LV2_WORKER__schedule) == 0)
+            found.schedule = static_cast<const LV2_Worker_Schedule*>(f->data);
     }
+    if (found.schedule != nullptr && found.schedule->schedule_work == nullptr)
+        found.schedule = nullptr;
     // Option keys are URIDs: without the host's map they cannot be read.
     if (found.map == nullptr || found.map->map == nullptr || options == nullptr)
         return found;

@@ -3,11 +3,13 @@
 #include "description/CirraneDescription.h"
 #include "editor/CirraneEditor.h"
 #include "editor/x11/IGraphicsX11.h"
+#include "host/lv2/Lv2Ports.h"
 #include "host/lv2/ui/Lv2UiParams.h"
 
 #include <lv2/urid/urid.h>
 
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -40,6 +42,12 @@ std::unique_ptr<Lv2UiInstance> Lv2UiInstance::Create(const char* bundlePath, LV2
     auto* map = static_cast<LV2_URID_Map*>(FeatureData(features, LV2_URID__map));
     auto* log = static_cast<LV2_Log_Log*>(FeatureData(features, LV2_LOG__log));
     lv2_log_logger_init(&ui->mLogger, map && map->map ? map : nullptr, log && log->vprintf ? log : nullptr);
+    // The HRTF file's messages are atoms, whose types are URIDs.
+    if (!ui->mUris.Map(map, CIRRANE_LV2_URI_PREFIX))
+    {
+        lv2_log_error(&ui->mLogger, "%s: the host gave no urid:map; the editor is not created\n", kCirraneEffectName);
+        return nullptr;
+    }
     // The host reads the editor's window from *widget: without it there is nothing to hand over.
     if (!widget)
     {
@@ -47,6 +55,7 @@ std::unique_ptr<Lv2UiInstance> Lv2UiInstance::Create(const char* bundlePath, LV2
                       kCirraneEffectName);
         return nullptr;
     }
+    lv2_atom_forge_init(&ui->mForge, map);
 
     Lv2UiInstance* self = ui.get();
     auto writePort = [self](uint32_t port, float plain) {
@@ -56,7 +65,8 @@ std::unique_ptr<Lv2UiInstance> Lv2UiInstance::Create(const char* bundlePath, LV2
     Lv2UiParams::TouchPort touchPort;
     if (ui->mTouch && ui->mTouch->touch)
         touchPort = [self](uint32_t port, bool grabbed) { self->mTouch->touch(self->mTouch->handle, port, grabbed); };
-    ui->mParams = std::make_unique<Lv2UiParams>(writePort, touchPort);
+    ui->mParams =
+        std::make_unique<Lv2UiParams>(writePort, touchPort, [self](const std::string& path) { self->SendFile(path); });
 
     const std::string data = std::string(bundlePath ? bundlePath : "") + "/resources";
     ui->mGraphics =
@@ -76,6 +86,8 @@ std::unique_ptr<Lv2UiInstance> Lv2UiInstance::Create(const char* bundlePath, LV2
     }
     else
         *widget = nullptr;
+    // The plug-in answers with the file it plays (and the answer reaches the editor through the notify port).
+    ui->SendGet();
     return ui;
 }
 
@@ -101,6 +113,11 @@ bool Lv2UiInstance::OpenWindow(void* parent)
 
 void Lv2UiInstance::PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer)
 {
+    if (format != 0 && format == mUris.atomEventTransfer)
+    {
+        ReadNotify(size, buffer);
+        return;
+    }
     if (format != 0 || size != sizeof(float) || !buffer)
         return;
     float plain = 0.0f;
@@ -129,4 +146,47 @@ int Lv2UiInstance::Hide()
     mGraphics->CloseWindow();
     mShown = false;
     return 0;
+}
+
+void Lv2UiInstance::WriteAtom(const LV2_Atom* atom)
+{
+    if (mWrite)
+        mWrite(mController, kPortControl, static_cast<uint32_t>(sizeof(LV2_Atom) + atom->size), mUris.atomEventTransfer,
+               atom);
+}
+
+void Lv2UiInstance::SendFile(const std::string& path)
+{
+    const auto length = static_cast<uint32_t>(path.size());
+    std::vector<uint8_t> buffer(Lv2PatchSetEventBytes(length));
+    lv2_atom_forge_set_buffer(&mForge, buffer.data(), buffer.size());
+    if (ForgePatchSet(mForge, mUris, mUris.hrtfFile, mUris.atomPath, path.c_str(), length, false))
+        WriteAtom(reinterpret_cast<const LV2_Atom*>(buffer.data()));
+}
+
+void Lv2UiInstance::SendGet()
+{
+    std::vector<uint8_t> buffer(Lv2PatchSetEventBytes(0));
+    lv2_atom_forge_set_buffer(&mForge, buffer.data(), buffer.size());
+    if (ForgePatchGet(mForge, mUris))
+        WriteAtom(reinterpret_cast<const LV2_Atom*>(buffer.data()));
+}
+
+void Lv2UiInstance::ReadNotify(uint32_t size, const void* buffer)
+{
+    if (buffer == nullptr || size < sizeof(LV2_Atom))
+        return;
+    const auto* atom = static_cast<const LV2_Atom*>(buffer);
+    if (atom->size > size - sizeof(LV2_Atom))
+        return;
+    const Lv2PatchMessage message = ReadPatchMessage(atom, mUris);
+    if (message.kind != Lv2PatchMessage::kSet || message.text == nullptr)
+        return;
+    const std::string text(message.text, message.length);
+    if (message.property == mUris.hrtfFile)
+        mParams->FilePathEvent(text);
+    else if (message.property == mUris.hrtfStatus)
+        mParams->FileStatusEvent(text);
+    else if (message.property == mUris.hrtfMessage)
+        mParams->FileMessageEvent(text);
 }

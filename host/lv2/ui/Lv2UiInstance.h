@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "host/lv2/Lv2FileMessages.h"
+
 class IGraphicsX11;
 class Lv2UiParams;
 
@@ -17,8 +19,8 @@ class Lv2UiParams;
 class Lv2UiInstance
 {
 public:
-    // Null when the display cannot be opened or widget is null (the reason goes
-    // to the host's log).
+    // Null when the display cannot be opened, widget is null or the host gives
+    // no urid:map (the reason goes to the host's log).
     static std::unique_ptr<Lv2UiInstance> Create(const char* bundlePath, LV2UI_Write_Function write,
                                                  LV2UI_Controller controller, LV2UI_Widget* widget,
                                                  const LV2_Feature* const* features);
@@ -33,6 +35,11 @@ public:
 private:
     Lv2UiInstance() = default;
     bool OpenWindow(void* parent);
+    // A patch message to the plug-in's control port, as ui:atomEventTransfer.
+    void WriteAtom(const LV2_Atom* atom);
+    void SendFile(const std::string& path);
+    void SendGet();
+    void ReadNotify(uint32_t size, const void* buffer);
 
     std::unique_ptr<Lv2UiParams> mParams;
     std::unique_ptr<IGraphicsX11> mGraphics;  // destroyed before mParams, which it reads
@@ -41,6 +48,8 @@ private:
     const LV2UI_Touch* mTouch = nullptr;
     const LV2UI_Resize* mResize = nullptr;
     LV2_Log_Logger mLogger{};
+    Lv2FileUris mUris;
+    LV2_Atom_Forge mForge{};  // writes into a buffer of each message's own
     bool mEmbedded = false;
     bool mShown = false;  // in a window of its own, through the show interface
 };

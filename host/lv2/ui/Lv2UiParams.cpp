@@ -2,7 +2,10 @@
 
 #include "host/lv2/Lv2Ports.h"
 
-Lv2UiParams::Lv2UiParams(WritePort write, TouchPort touch) : mWrite(std::move(write)), mTouch(std::move(touch)) {}
+Lv2UiParams::Lv2UiParams(WritePort write, TouchPort touch, SendFile sendFile)
+    : mWrite(std::move(write)), mTouch(std::move(touch)), mSendFile(std::move(sendFile))
+{
+}
 
 void Lv2UiParams::EditBegan(int index)
 {
@@ -30,4 +33,52 @@ void Lv2UiParams::PortEvent(uint32_t port, float plain)
     if (static_cast<float>(Value(static_cast<int>(port))) == plain)
         return;
     SetFromOutside(static_cast<int>(port), plain);
+}
+
+void Lv2UiParams::FilePathEvent(const std::string& path)
+{
+    std::lock_guard lock(mChoiceMutex);
+    mTold = true;
+    mChoice.path = path;
+    mChoice.loading = false;
+    ++mChoice.serial;
+}
+
+void Lv2UiParams::FileStatusEvent(const std::string& status)
+{
+    std::lock_guard lock(mChoiceMutex);
+    mTold = true;
+    mChoice.name = status;
+    ++mChoice.serial;
+}
+
+void Lv2UiParams::FileMessageEvent(const std::string& message)
+{
+    std::lock_guard lock(mChoiceMutex);
+    mTold = true;
+    mChoice.message = message;
+    ++mChoice.serial;
+}
+
+bool Lv2UiParams::TakesFiles() const
+{
+    std::lock_guard lock(mChoiceMutex);
+    return mTold;
+}
+
+FileChoice Lv2UiParams::ChosenFile() const
+{
+    std::lock_guard lock(mChoiceMutex);
+    return mChoice;
+}
+
+void Lv2UiParams::ChooseFile(const std::string& path)
+{
+    {
+        std::lock_guard lock(mChoiceMutex);
+        mChoice.loading = true;
+        ++mChoice.serial;
+    }
+    if (mSendFile)
+        mSendFile(path);
 }

@@ -24,6 +24,7 @@
 
 #include "description/CirraneDescription.h"
 #include "tests/host/lv2/LilvHost.h"
+#include "tests/host/lv2/OtherHrtfSets.h"
 #include "tests/host/lv2/Subprocess.h"
 #include "tests/host/lv2/WavFiles.h"
 #include "tests/host/lv2/XvfbServer.h"
@@ -755,6 +756,188 @@ TEST(Lv2JalvGtk, ShowsTheEditorWhoseAzimuthKnobMovesTheSource)
                                 "jack_rec", "jack_simple_client", "jalv.gtk3", "Xvfb"})
         REQUIRE_PROGRAM(program);
     EXPECT_FALSE(RunJalvGtkSession()) << "the recorder got no cycles from JACK";
+}
+
+// ---- The HRTF file in jalv -------------------------------------------------------
+
+const std::string kHrtfFileProperty = CIRRANE_LV2_URI_PREFIX "hrtfFile";
+
+// The right ear's level over the left's, after the first half second.
+double RightOverLeft(const std::vector<std::vector<float>>& rec)
+{
+    const double left = Rms(rec[0], kRate / 2, rec[0].size());
+    return left > 0.0 ? Rms(rec[1], kRate / 2, rec[1].size()) / left : 0.0;
+}
+
+// Polls until the file holds text; false after about 30 seconds.
+bool WaitForText(const std::string& path, const std::string& text)
+{
+    for (int i = 0; i < 600; ++i)
+    {
+        if (ReadTextFile(path).find(text) != std::string::npos)
+            return true;
+        Pause(0.05);
+    }
+    return false;
+}
+
+// One jalv.gtk3 session with its generic controls (-g): the HRTF file row's
+// chooser, driven with xdotool, loads an ear-swapped set, and the recording
+// moves from the right ear (the shipped set at Azimuth 90) to the left. True
+// when JACK's graph wedged (see RunJalvGtkSession); nothing is judged then.
+bool RunJalvGtkFileSession()
+{
+    ScratchDir dir("lv2-jalv-gtk-file");
+    const std::string swapped = dir / "swapped.sofa";
+    std::string error;
+    EXPECT_TRUE(WriteEarSwappedSofa(kBundle + "/resources", swapped, error)) << error;
+    XvfbServer x(dir);
+    EXPECT_TRUE(x.Ready()) << x.Log();
+    JackServer jack(dir);
+    EXPECT_TRUE(jack.Ready()) << jack.Log();
+    if (!error.empty() || !x.Ready() || !jack.Ready())
+        return false;
+    std::vector<std::string> env = jack.Env();
+    env.push_back("DISPLAY=" + x.Name());
+    auto xdotool = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        return RunProcess(args, {"DISPLAY=" + x.Name()}, 30.0);
+    };
+
+    std::optional<BackgroundProcess> sineClient, jalvClient;
+    jack.StartClient(sineClient, {"jack_simple_client"}, jack.Env(), dir / "sine.log", 2);
+    // -d: jalv prints the patch messages between its controls and the plug-in.
+    const std::string log = dir / "jalv.log";
+    jack.StartClient(jalvClient, {"stdbuf", "-oL", "jalv.gtk3", "-g", "-d", "-n", "cirrane", "-c", "azimuth=90", kMono},
+                     env, log, 3);
+    bool connected = false;
+    for (int attempt = 0; attempt < 100 && !connected; ++attempt)
+    {
+        connected = jack.Client({"jack_connect", "jack_simple_client:output1", "cirrane:in"}).exitCode == 0;
+        if (!connected)
+            Pause(0.1);
+    }
+    EXPECT_TRUE(connected) << ReadTextFile(log);
+    if (!connected)
+        return false;
+    jack.Transport(dir, "play");
+
+    bool wedged = false;
+    auto record = [&](const std::string& name) {
+        const ProcessResult r = jack.Client(
+            {"jack_rec", "-f", dir / name, "-d", "2", "-b", "16", "cirrane:out_l", "cirrane:out_r"}, "", 30.0);
+        wedged = wedged || r.timedOut;
+        if (!r.timedOut)
+        {
+            EXPECT_EQ(r.exitCode, 0) << r.output;
+        }
+        return ReadWav(dir / name);
+    };
+
+    // The plug-in answers jalv's patch:Get: the shipped set plays.
+    EXPECT_TRUE(WaitForText(log, "\"MIT KEMAR (shipped)\"")) << ReadTextFile(log);
+    const auto shipped = record("shipped.wav");
+    if (wedged)
+        return true;
+    EXPECT_EQ(shipped.size(), 2u);
+    if (shipped.size() != 2)
+        return false;
+    EXPECT_GT(RightOverLeft(shipped), 1.2) << "the shipped set at Azimuth 90: the right ear";
+
+    // The controls window (as -n has it, without jalv's menu; no window
+    // manager: at the screen's top left); the HRTF file row, below the five
+    // ports' rows, holds jalv's file button.
+    const ProcessResult window = xdotool({"search", "--sync", "--onlyvisible", "--name", kCirraneEffectName});
+    EXPECT_EQ(window.exitCode, 0) << window.output;
+    const std::string windowId = window.output.substr(0, window.output.find('\n'));
+    EXPECT_EQ(xdotool({"mousemove", "--window", windowId, "283", "180", "click", "1"}).exitCode, 0);
+    const ProcessResult dialog = xdotool({"search", "--sync", "--onlyvisible", "--name", "Open File"});
+    EXPECT_EQ(dialog.exitCode, 0) << "the HRTF file button opens GTK's chooser: " << dialog.output;
+    if (dialog.exitCode != 0)
+        return false;
+    const std::string dialogId = dialog.output.substr(0, dialog.output.find('\n'));
+    // The location field (ctrl+L) takes a typed path and Return chooses it.
+    // Keys typed while the field is still opening are lost: the dialog then
+    // stays, since no such file exists, and the path is typed again over
+    // what the field holds.
+    bool taken = false;
+    for (int attempt = 0; attempt < 5 && !taken; ++attempt)
+    {
+        xdotool({"windowfocus", "--sync", dialogId});
+        xdotool({"key", "ctrl+l"});
+        Pause(0.5);
+        xdotool({"key", "ctrl+a"});
+        xdotool({"type", "--delay", "20", swapped});
+        xdotool({"key", "Return"});
+        for (int i = 0; i < 100 && !taken; ++i)
+        {
+            taken = ReadTextFile(log).find("\"swapped.sofa\"") != std::string::npos;
+            if (!taken)
+                Pause(0.05);
+        }
+    }
+    EXPECT_TRUE(taken) << "the plug-in tells the set it loaded: " << ReadTextFile(log);
+    const std::string dump = ReadTextFile(log);
+    EXPECT_NE(dump.find("patch:property <" + kHrtfFileProperty + ">"), std::string::npos) << dump;
+    EXPECT_NE(dump.find(swapped), std::string::npos) << "the chosen path goes to the plug-in: " << dump;
+
+    const auto chosen = record("chosen.wav");
+    if (wedged)
+        return true;
+    EXPECT_EQ(chosen.size(), 2u);
+    if (chosen.size() != 2)
+        return false;
+    EXPECT_LT(RightOverLeft(chosen), 1.0 / 1.2) << "the ear-swapped set: the left ear";
+    jalvClient.reset();
+    return false;
+}
+
+TEST(Lv2JalvGtk, ItsOwnFileChooserLoadsTheHrtfFileAndTheSoundFollows)
+{
+    for (const char* program : {"jackd", "jack_wait", "jack_evmon", "stdbuf", "jack_transport", "jack_connect",
+                                "jack_rec", "jack_simple_client", "jalv.gtk3", "Xvfb", "xdotool"})
+        REQUIRE_PROGRAM(program);
+    EXPECT_FALSE(RunJalvGtkFileSession()) << "the recorder got no cycles from JACK";
+}
+
+// A session saved with the file (through lilv's state functions, as jalv
+// saves one) and loaded with jalv -l plays the file; jalv's console lists the
+// property among its controls.
+TEST(Lv2Jalv, LoadsTheHrtfFileOfASavedSession)
+{
+    for (const char* program : {"jackd", "jack_wait", "jack_evmon", "stdbuf", "jack_transport", "jack_connect",
+                                "jack_rec", "jack_simple_client", "jalv"})
+        REQUIRE_PROGRAM(program);
+    Lv2JalvSession s;
+    const std::string swapped = s.mDir / "swapped.sofa";
+    std::string error;
+    ASSERT_TRUE(WriteEarSwappedSofa(kBundle + "/resources", swapped, error)) << error;
+    const std::string session = s.mDir / "session";
+    {
+        LilvBundle bundle(kBundle);
+        HostedPlugin plugin(bundle, kMono, kRate, 0, Lv2WorkerMode::kSynchronous);
+        ASSERT_TRUE(plugin.Ok());
+        plugin.events.AddPatchSet(0, kHrtfFileProperty, swapped);
+        const float* ins[] = {nullptr};
+        float* outs[] = {nullptr, nullptr};
+        plugin.Driver().Run(ins, outs, 0);
+        plugin.Driver().azimuth = 90.0f;
+        LilvState* state = plugin.instance.SaveState(bundle.World(), session);
+        ASSERT_NE(state, nullptr);
+        lilv_state_free(state);
+    }
+    ASSERT_TRUE(s.mJack.Ready()) << s.mJack.Log();
+    ASSERT_TRUE(s.Open({"stdbuf", "-oL", "jalv", "-n", "cirrane", "-l", session, kMono})) << s.mJalv->Log();
+    s.mJack.Transport(s.mDir, "play");
+    ASSERT_TRUE(s.mCommands.Send("controls"));
+    EXPECT_TRUE(WaitForText(s.mDir / "jalv.log", "hrtfFile")) << s.mJalv->Log();
+    const ProcessResult r = s.mJack.Client(
+        {"jack_rec", "-f", s.mDir / "rec.wav", "-d", "2", "-b", "16", "cirrane:out_l", "cirrane:out_r"}, "", 30.0);
+    ASSERT_FALSE(r.timedOut) << "the recorder got no cycles from JACK";
+    const auto played = ReadWav(s.mDir / "rec.wav");
+    ASSERT_EQ(played.size(), 2u) << r.output;
+    EXPECT_LT(RightOverLeft(played), 1.0 / 1.2) << "Azimuth 90 through the ear-swapped set: the left ear";
+    EXPECT_TRUE(s.Close()) << "jalv ended early: " << s.mJalv->Log();
 }
 
 // ---- Ardour 7 headless --------------------------------------------------------

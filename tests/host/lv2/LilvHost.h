@@ -28,7 +28,8 @@ private:
     std::vector<LilvNode*> mNodes;
 };
 
-// One instance made by lilv (lilv opens the module), driven by an Lv2Driver.
+// One instance made by lilv (lilv opens the module), driven by an Lv2Driver,
+// with the features' worker attached.
 class LilvPluginInstance
 {
 public:
@@ -40,18 +41,38 @@ public:
 
     bool Ok() const { return mInstance != nullptr; }
     Lv2Driver& Driver() { return *mDriver; }
+    const LV2_Descriptor* Descriptor() const { return lilv_instance_get_descriptor(mInstance); }
+    LV2_Handle Handle() const { return lilv_instance_get_handle(mInstance); }
+
+    // The instance's state as lilv saves a session: the parameter ports'
+    // values from the driver and the plug-in's own properties, files outside
+    // dir linked into it, written to dir/state.ttl. Null when lilv fails;
+    // free with lilv_state_free.
+    LilvState* SaveState(LilvWorld* world, const std::string& dir);
+    // lilv's restore (its own mapPath and freePath): the plug-in's properties,
+    // then the port values into the driver. Main thread, between runs.
+    void RestoreState(const LilvState* state);
 
 private:
+    const LilvPlugin* mPlugin = nullptr;
+    Lv2TestFeatures* mFeatures = nullptr;
     LilvInstance* mInstance = nullptr;
     std::unique_ptr<Lv2Driver> mDriver;
 };
 
+// A state lilv saved into dir (dir/state.ttl); null when it cannot be read.
+LilvState* LoadLilvState(LilvWorld* world, Lv2TestFeatures& features, const std::string& dir);
+
 // An instance with what a usual host offers: urid:map, options when
-// maxBlockLength > 0, and an atom sequence on the control port.
+// maxBlockLength > 0, an atom sequence on the control port and the notify
+// port, and the worker chosen.
 struct HostedPlugin
 {
-    HostedPlugin(const LilvBundle& bundle, const std::string& uri, double rate, int maxBlockLength = 0)
-        : features(true, maxBlockLength), events(features), instance(bundle.Plugin(uri), rate, features, &events)
+    HostedPlugin(const LilvBundle& bundle, const std::string& uri, double rate, int maxBlockLength = 0,
+                 Lv2WorkerMode worker = Lv2WorkerMode::kNone)
+        : features(true, maxBlockLength, worker),
+          events(features),
+          instance(bundle.Plugin(uri), rate, features, &events)
     {
     }
     bool Ok() const { return instance.Ok(); }

@@ -85,7 +85,8 @@ TEST(Lv2Bundle, DescribesBothPlugInsAsThePlugInDeclaresItsParameters)
         lilv_node_free(author);
 
         const bool mono = uri == kMono;
-        ASSERT_EQ(lilv_plugin_get_num_ports(plugin), mono ? 10u : 11u);
+        // The audio inputs, then the notify port (tests/host/lv2/HrtfFileTest.cpp).
+        ASSERT_EQ(lilv_plugin_get_num_ports(plugin), mono ? 11u : 12u);
         for (uint32_t i = 0; i < 9; ++i)
         {
             LilvNode* symbol = lilv_new_string(bundle.World(), symbols[i]);

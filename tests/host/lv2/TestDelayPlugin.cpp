@@ -1,6 +1,9 @@
 #include "tests/host/lv2/TestDelayPlugin.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
 
 #include "CirraneVersion.h"
 #include "description/CirraneParameterSetup.h"
@@ -8,7 +11,11 @@
 namespace
 {
 TestDelayPlugin* gLast = nullptr;
-}
+
+std::mutex gHoldMutex;
+std::condition_variable gHoldChanged;
+bool gHeld = false;
+}  // namespace
 
 TestDelayPlugin::TestDelayPlugin()
     : IEffectBase(kCirraneParamSlots, kCirraneChannels, 1, kCirraneEffectName, kCirraneProductName,
@@ -17,11 +24,13 @@ TestDelayPlugin::TestDelayPlugin()
       mRing(kMaxDelay, 0.0)
 {
     SetUpCirraneParameters(*this);
+    mChoice.name = kShippedName;
     gLast = this;
 }
 
 TestDelayPlugin::~TestDelayPlugin()
 {
+    StopFileLoader();
     if (gLast == this)
         gLast = nullptr;
 }
@@ -78,4 +87,61 @@ void TestDelayPlugin::ProcessBlock(double** inputs, double** outputs, int nFrame
             if (OutputConnected(c))
                 outputs[c][t] = lastTransport.playing ? y : 0.0;
     }
+}
+
+void TestDelayPlugin::HoldFileLoads(bool held)
+{
+    {
+        std::lock_guard lock(gHoldMutex);
+        gHeld = held;
+    }
+    gHoldChanged.notify_all();
+}
+
+std::string TestDelayPlugin::ChooseFile(const std::string& path)
+{
+    {
+        std::unique_lock lock(gHoldMutex);
+        gHoldChanged.wait(lock, [] { return !gHeld; });
+    }
+    FileChoice choice;
+    choice.path = path;
+    choice.name = kShippedName;
+    const std::string name = std::filesystem::path(path).filename().string();
+    std::string content;
+    if (!path.empty() && std::filesystem::exists(path))
+        std::getline(std::ifstream(path), content);
+    if (!path.empty() && !std::filesystem::exists(path))
+        choice.message = "HRTF file not found: " + name;
+    else if (content == "refuse")
+        choice.message = name + ": refused";
+    else if (!path.empty())
+        choice.name = name;
+    {
+        std::lock_guard lock(mFileMutex);
+        mFileCalls.push_back({path, std::this_thread::get_id()});
+        if (content == "refuse")
+        {
+            const std::string message = choice.message;
+            choice = mChoice;
+            choice.message = message;
+        }
+        choice.serial = mChoice.serial + 1;
+        mChoice = choice;
+    }
+    if (!choice.message.empty())
+        LogToHost(choice.message);
+    return choice.message;
+}
+
+FileChoice TestDelayPlugin::ChosenFile() const
+{
+    std::lock_guard lock(mFileMutex);
+    return mChoice;
+}
+
+std::vector<TestDelayPlugin::FileCall> TestDelayPlugin::FileCalls() const
+{
+    std::lock_guard lock(mFileMutex);
+    return mFileCalls;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <array>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/IEffectBase.h"
@@ -29,6 +32,26 @@ public:
     void RestartProcessing() noexcept override;
     void ParameterChanged(int index) override;
 
+    // The data file a user chooses, under the plug-in's contract: an existing
+    // file plays (its name shown), one that holds "refuse" is refused (what
+    // plays stays chosen), a missing one plays the shipped data and stays
+    // chosen; problems go to the host's log. Each call is recorded with the
+    // thread it came on.
+    std::string ChooseFile(const std::string& path) override;
+    FileChoice ChosenFile() const override;
+    bool TakesFiles() const override { return true; }
+    struct FileCall
+    {
+        std::string path;
+        std::thread::id thread;
+    };
+    std::vector<FileCall> FileCalls() const;
+    static constexpr const char* kShippedName = "shipped set";
+    // While held, ChooseFile waits at its start, before it allocates: a test
+    // can count what the audio thread allocates apart from the loading
+    // thread. Any thread.
+    static void HoldFileLoads(bool held);
+
     // The most recently constructed instance that still exists, or null.
     static TestDelayPlugin* Last();
 
@@ -44,4 +67,7 @@ public:
 private:
     std::vector<double> mRing;  // kMaxDelay frames
     int mWrite = 0;
+    mutable std::mutex mFileMutex;
+    FileChoice mChoice;
+    std::vector<FileCall> mFileCalls;
 };

@@ -4,13 +4,19 @@
 // starts itself.
 #include <gtest/gtest.h>
 
+// Before Xlib, whose Bool macro would rename the forge's field.
+#include <lv2/atom/forge.h>
+
 #include "editor/draw/KitBitmap.h"
 #include "editor/draw/KitPng.h"
 #include "tests/host/lv2/Subprocess.h"
 #include "tests/host/lv2/XvfbServer.h"
 #include "tests/support/XInput.h"
 
+#include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
 #include <lv2/log/log.h>
+#include <lv2/patch/patch.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
@@ -53,6 +59,7 @@ constexpr int kAzimuthFieldX = 141, kAzimuthFieldY = 155;
 constexpr int kGainKnobX = 308, kGainKnobY = 325;
 constexpr int kHelpX = 397, kHelpY = 432;
 constexpr int kBackgroundX = 420, kBackgroundY = 250;
+constexpr int kFileLineX = 227, kFileLineY = 216;  // the middle of the HRTF file line
 // The logo in the bottom right corner animates by the clock: left out of pixel comparisons.
 constexpr int kLogoLeft = 400, kLogoTop = 395;
 
@@ -104,6 +111,8 @@ protected:
 
     void SetUp() override
     {
+        // The host's one map, which the write function's atom types come from.
+        mMap = {this, [](LV2_URID_Map_Handle h, const char* uri) { return static_cast<UiHostTest*>(h)->Urid(uri); }};
         ASSERT_TRUE(sServer->Ready()) << "Xvfb did not start: " << sServer->Log();
         mDisplay = XOpenDisplay(sServer->Name().c_str());
         ASSERT_NE(mDisplay, nullptr);
@@ -143,10 +152,6 @@ protected:
                        return 0;
                    }};
         mFeatureList.push_back({LV2_UI__resize, &mResize});
-        mMap = {this, [](LV2_URID_Map_Handle h, const char* uri) {
-                    auto& uris = static_cast<UiHostTest*>(h)->mUrids;
-                    return uris.emplace(uri, static_cast<LV2_URID>(uris.size() + 1)).first->second;
-                }};
         mFeatureList.push_back({LV2_URID__map, &mMap});
         mFeatureList.push_back({LV2_UI__idleInterface, nullptr});
         mTouch = {this, [](LV2UI_Feature_Handle h, uint32_t port, bool grabbed) {
@@ -182,7 +187,17 @@ protected:
     static void Write(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t format, const void* buffer)
     {
         auto* self = static_cast<UiHostTest*>(controller);
-        ASSERT_EQ(format, 0u);
+        if (format != 0)
+        {
+            // Patch messages, as atoms for the host to put on the port's sequence.
+            ASSERT_EQ(format, self->Urid(LV2_ATOM__eventTransfer));
+            ASSERT_GE(size, sizeof(LV2_Atom));
+            const auto* atom = static_cast<const LV2_Atom*>(buffer);
+            ASSERT_EQ(size, sizeof(LV2_Atom) + atom->size);
+            const auto* bytes = static_cast<const uint8_t*>(buffer);
+            self->mAtoms.push_back({port, std::vector<uint8_t>(bytes, bytes + size)});
+            return;
+        }
         ASSERT_EQ(size, sizeof(float));
         float v = 0.0f;
         std::memcpy(&v, buffer, sizeof(v));
@@ -212,6 +227,37 @@ protected:
     }
 
     void SendPort(uint32_t port, float value) { mDescriptor->port_event(mUi, port, sizeof(float), 0, &value); }
+
+    LV2_URID Urid(const char* uri)
+    {
+        return mUrids.emplace(uri, static_cast<LV2_URID>(mUrids.size() + 1)).first->second;
+    }
+
+    // A patch:Set of one of the plug-in's properties ("hrtfFile", …) on the mono plug-in's notify port.
+    void SendPatchSet(const char* property, const char* type, const std::string& value)
+    {
+        std::vector<uint8_t> buffer(256 + value.size());
+        LV2_Atom_Forge forge;
+        lv2_atom_forge_init(&forge, &mMap);
+        lv2_atom_forge_set_buffer(&forge, buffer.data(), buffer.size());
+        LV2_Atom_Forge_Frame frame;
+        lv2_atom_forge_object(&forge, &frame, 0, Urid(LV2_PATCH__Set));
+        lv2_atom_forge_key(&forge, Urid(LV2_PATCH__property));
+        lv2_atom_forge_urid(&forge, Urid((std::string(CIRRANE_LV2_URI_PREFIX) + property).c_str()));
+        lv2_atom_forge_key(&forge, Urid(LV2_PATCH__value));
+        lv2_atom_forge_typed_string(&forge, Urid(type), value.c_str(), static_cast<uint32_t>(value.size()));
+        lv2_atom_forge_pop(&forge, &frame);
+        const auto* set = reinterpret_cast<const LV2_Atom*>(buffer.data());
+        mDescriptor->port_event(mUi, 10, static_cast<uint32_t>(sizeof(LV2_Atom) + set->size),
+                                Urid(LV2_ATOM__eventTransfer), set);
+    }
+    // What the plug-in answers the editor's patch:Get with.
+    void SendFileChoice(const std::string& path, const std::string& status, const std::string& message)
+    {
+        SendPatchSet("hrtfFile", LV2_ATOM__Path, path);
+        SendPatchSet("hrtfStatus", LV2_ATOM__String, status);
+        SendPatchSet("hrtfMessage", LV2_ATOM__String, message);
+    }
 
     // The UI window's pixels, 0x00RRGGBB.
     std::vector<uint32_t> Grab(int w = kWidth, int h = kHeight)
@@ -264,10 +310,34 @@ protected:
     std::vector<const LV2_Feature*> mFeatures;
     std::pair<int, int> mSize{0, 0};
     std::vector<PortEvent> mEvents;
+    struct AtomWrite
+    {
+        uint32_t port;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<AtomWrite> mAtoms;
 };
 
 ScratchDir* UiHostTest::sDir = nullptr;
 XvfbServer* UiHostTest::sServer = nullptr;
+
+// A host log that appends each message to the std::string its handle points at.
+static int AppendToLog(LV2_Log_Handle handle, LV2_URID, const char* format, va_list args)
+{
+    char text[256];
+    const int n = std::vsnprintf(text, sizeof text, format, args);
+    *static_cast<std::string*>(handle) += text;
+    return n;
+}
+
+static int PrintToLog(LV2_Log_Handle handle, LV2_URID type, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int n = AppendToLog(handle, type, format, args);
+    va_end(args);
+    return n;
+}
 
 TEST_F(UiHostTest, ShowsWhatTheSnapshotShowsAndTellsTheHostItsSize)
 {
@@ -284,6 +354,8 @@ TEST_F(UiHostTest, ShowsWhatTheSnapshotShowsAndTellsTheHostItsSize)
     EXPECT_EQ(mSize, std::make_pair(kWidth, kHeight));
     for (const auto& [port, value] : std::vector<std::pair<uint32_t, float>>{{0, 30}, {1, -20}, {2, 10}, {3, 3}})
         SendPort(port, value);
+    // The plug-in's answer to the editor's patch:Get: the shipped set plays.
+    SendFileChoice("", "MIT KEMAR (shipped)", "");
     std::vector<uint32_t> shown;
     long differing = -1;
     // Compared where the snapshot is still: everything but the animated logo.
@@ -302,6 +374,90 @@ TEST_F(UiHostTest, ShowsWhatTheSnapshotShowsAndTellsTheHostItsSize)
     });
     EXPECT_EQ(differing, 0) << "pixels that differ from `cirrane snapshot`";
     EXPECT_TRUE(mEvents.empty()) << "showing values writes nothing";
+}
+
+// The editor learns the file the plug-in plays: it asks with a patch:Get on
+// the control port, and takes the answers from the notify port.
+TEST_F(UiHostTest, AtItsStartTheEditorAsksThePlugInForItsHrtfFile)
+{
+    Instantiate();
+    ASSERT_EQ(mAtoms.size(), 1u);
+    EXPECT_EQ(mAtoms[0].port, 6u) << "the control port";
+    const auto* atom = reinterpret_cast<const LV2_Atom_Object*>(mAtoms[0].bytes.data());
+    EXPECT_EQ(atom->atom.type, Urid(LV2_ATOM__Object));
+    EXPECT_EQ(atom->body.otype, Urid(LV2_PATCH__Get));
+    EXPECT_EQ(atom->atom.size, sizeof(LV2_Atom_Object_Body)) << "of every property";
+
+    // The notify port's answers are taken without a word back.
+    SendFileChoice("/sets/listener.sofa", "listener.sofa", "");
+    std::vector<uint8_t> buffer(64, 0);
+    // A truncated atom is passed over.
+    mDescriptor->port_event(mUi, 10, 4, Urid(LV2_ATOM__eventTransfer), buffer.data());
+    Pump(5);
+    EXPECT_EQ(mAtoms.size(), 1u);
+    EXPECT_TRUE(mEvents.empty());
+}
+
+// The file line's menu, opened with a click while a file of the user's
+// plays: "Use the shipped set" goes out as a patch:Set of an empty path on
+// the control port. The menu runs inside the idle call that took the click,
+// so another thread plays the user once it holds the keyboard.
+TEST_F(UiHostTest, TheFileLinesMenuSendsTheChoiceAsAPatchSet)
+{
+    Instantiate();
+    SendFileChoice("/sets/listener.sofa", "listener.sofa", "");
+    Pump(5);
+    mAtoms.clear();
+    std::thread user([&] {
+        Display* d = XOpenDisplay(sServer->Name().c_str());
+        // The menu holds the keyboard once it is up.
+        for (int i = 0; i < 6000; ++i)
+        {
+            const int grab = XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+            if (grab == AlreadyGrabbed)
+                break;
+            if (grab == GrabSuccess)
+                XUngrabKeyboard(d, CurrentTime);
+            XSync(d, False);
+            Sleep(0.01);
+        }
+        // SOFA file, data folder, the shipped set.
+        FakeKeys(d, {XK_Down, XK_Down, XK_Down, XK_Return});
+        XCloseDisplay(d);
+    });
+    FakeClick(mDisplay, kFileLineX, kFileLineY);
+    const bool sent = PumpUntil([&] { return !mAtoms.empty(); });
+    user.join();
+    ASSERT_TRUE(sent);
+    ASSERT_EQ(mAtoms.size(), 1u);
+    EXPECT_EQ(mAtoms[0].port, 6u);
+    const auto* set = reinterpret_cast<const LV2_Atom_Object*>(mAtoms[0].bytes.data());
+    ASSERT_EQ(set->body.otype, Urid(LV2_PATCH__Set));
+    const LV2_Atom* property = nullptr;
+    const LV2_Atom* value = nullptr;
+    lv2_atom_object_get(set, Urid(LV2_PATCH__property), &property, Urid(LV2_PATCH__value), &value, 0);
+    ASSERT_NE(property, nullptr);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(reinterpret_cast<const LV2_Atom_URID*>(property)->body,
+              Urid((std::string(CIRRANE_LV2_URI_PREFIX) + "hrtfFile").c_str()));
+    EXPECT_EQ(value->type, Urid(LV2_ATOM__Path));
+    EXPECT_EQ(value->size, 1u) << "an empty path: the shipped set";
+}
+
+// urid:map is required: the file's messages are atoms.
+TEST_F(UiHostTest, WithoutAMapThereIsNoEditorAndTheLogSaysWhy)
+{
+    std::string logged;
+    LV2_Log_Log log{&logged, PrintToLog, AppendToLog};
+    LV2_Feature parent{LV2_UI__parent, reinterpret_cast<void*>(static_cast<uintptr_t>(mParent))};
+    LV2_Feature logFeature{LV2_LOG__log, &log};
+    LV2_Feature idle{LV2_UI__idleInterface, nullptr};
+    const LV2_Feature* features[] = {&parent, &logFeature, &idle, nullptr};
+    LV2UI_Widget widget = nullptr;
+    EXPECT_EQ(mDescriptor->instantiate(mDescriptor, kPluginUri.c_str(), kBundle.c_str(), &UiHostTest::Write, this,
+                                       &widget, features),
+              nullptr);
+    EXPECT_NE(logged.find("urid:map"), std::string::npos) << logged;
 }
 
 TEST_F(UiHostTest, DraggingTheAzimuthKnobWritesIncreasingValuesBetweenTouchOnAndOff)
@@ -486,39 +642,16 @@ TEST_F(UiHostTest, AParentDestroyedFirstLeavesTheModuleWorking)
     mParent = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0, 10, 10, 0, 0, 0);
 }
 
-// A host log that appends each message to the std::string its handle points at.
-static int AppendToLog(LV2_Log_Handle handle, LV2_URID, const char* format, va_list args)
-{
-    char text[256];
-    const int n = std::vsnprintf(text, sizeof text, format, args);
-    *static_cast<std::string*>(handle) += text;
-    return n;
-}
-
-static int PrintToLog(LV2_Log_Handle handle, LV2_URID type, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    const int n = AppendToLog(handle, type, format, args);
-    va_end(args);
-    return n;
-}
-
 // A feature without a URI is passed over, as the plug-in module does; a host
 // that gives no place for the widget gets no editor, and the reason in its log.
 TEST_F(UiHostTest, NoWidgetPointerIsRefusedAndAFeatureWithoutAUriIsSkipped)
 {
     std::string logged;
     LV2_Log_Log log{&logged, PrintToLog, AppendToLog};
-    std::map<std::string, LV2_URID> urids;
-    LV2_URID_Map uridMap{&urids, [](LV2_URID_Map_Handle h, const char* uri) {
-                             auto& known = *static_cast<std::map<std::string, LV2_URID>*>(h);
-                             return known.emplace(uri, static_cast<LV2_URID>(known.size() + 1)).first->second;
-                         }};
     int unnamed = 0;
     LV2_Feature noUri{nullptr, &unnamed};
     LV2_Feature parent{LV2_UI__parent, reinterpret_cast<void*>(static_cast<uintptr_t>(mParent))};
-    LV2_Feature map{LV2_URID__map, &uridMap};
+    LV2_Feature map{LV2_URID__map, &mMap};
     LV2_Feature logFeature{LV2_LOG__log, &log};
     const LV2_Feature* features[] = {&noUri, &parent, &map, &noUri, &logFeature, nullptr};
     auto children = [&] {
