@@ -1,12 +1,85 @@
-// Loading the shipped HRTF set (once per plug-in instance, before processing)
-// and building one ear's response per block (audio thread).
+// Loading the shipped HRTF set (once per plug-in instance, before processing),
+// loading a file a user chooses as the plug-in does (a SOFA file brought onto
+// the grid, or a data folder), and building one ear's response per block
+// (audio thread).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/hrtf/HrtfFileSet.h"
 #include "engine/hrtf/HrtfLoader.h"
 #include "engine/hrtf/ResampleBuffer.h"
 
 namespace
 {
+constexpr const char* kDebianSet = "/usr/share/libmysofa/MIT_KEMAR_normal_pinna.sofa";
+
+// Resident memory now and at the peak so far, MiB.
+double ResidentMiB()
+{
+    long pages = 0, resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double PeakMiB()
+{
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// AcquireHrtfFile with nothing holding the set between iterations, so that
+// each one loads it anew. The counters: resident memory before the first
+// load (`before`, taken by the caller at its first run) and while a set is
+// held, and the process's peak; run one benchmark alone (--benchmark_filter)
+// for a peak of its own.
+void AcquireFile(benchmark::State& state, const char* path, double before)
+{
+    if (!std::filesystem::exists(path))
+    {
+        state.SkipWithError("not installed");
+        return;
+    }
+    double held = 0.0;
+    for (auto _ : state)
+    {
+        HrtfFileLoad load = AcquireHrtfFile(path);
+        if (load.outcome != HrtfFileLoad::Outcome::kLoaded)
+        {
+            state.SkipWithError(load.message.c_str());
+            break;
+        }
+        held = ResidentMiB();
+        benchmark::DoNotOptimize(load.set.get());
+    }
+    state.counters["rss_before_MiB"] = before;
+    state.counters["rss_loaded_MiB"] = held;
+    state.counters["peak_MiB"] = PeakMiB();
+}
+
+void AcquireKemarSofa(benchmark::State& state)
+{
+    static const double before = ResidentMiB();
+    AcquireFile(state, kDebianSet, before);
+}
+BENCHMARK(AcquireKemarSofa)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void AcquireShippedFolder(benchmark::State& state)
+{
+    static const double before = ResidentMiB();
+    AcquireFile(state, CIRRANE_RESOURCE_DIR, before);
+}
+BENCHMARK(AcquireShippedFolder)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 void LoadShippedSet(benchmark::State& state)
 {
     int measured = 0;

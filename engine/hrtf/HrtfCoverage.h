@@ -6,11 +6,11 @@
 
 class HRTF;
 
-// When a measured set is complete enough to render every direction: at each
-// elevation a measurement at azimuth 0 and no step between measured azimuths
+// When a data folder is complete enough to render every direction: at each
+// elevation a data file at azimuth 0 and no step between the files' azimuths
 // (0 to 180, the last one reaching 180) wider than this; overhead (elevation
-// 90) one measurement serves every azimuth. The importer refuses sets that
-// fall short and the loader reports them, so both apply this one rule.
+// 90) one file serves every azimuth. The loader reports folders that fall
+// short; the importer writes a file for every direction (GridConversion.h).
 inline constexpr int kMaxAzimuthGapDegrees = 30;
 
 // Whether the direction (elevation index 0..13, azimuth 0..180) has a

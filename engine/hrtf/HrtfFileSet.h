@@ -22,6 +22,8 @@ struct HrtfFileLoad
     std::string name;                 // the file's own name, as the editor shows it
     // kNotFound: "HRTF file not found: NAME"; kRefused: "NAME: why" (one line).
     std::string message;
+    // kNotFound, kRefused: the why alone, for callers that name the file their way.
+    std::string reason;
     // kLoaded: one line on how much of the reachable directions the file's
     // measurements cover, as `cirrane info` and `hrtf import` say it.
     std::string coverage;
@@ -32,10 +34,28 @@ struct HrtfFileLoad
 // holder and freed with the last. Main or worker thread, never the audio
 // thread: reads files, allocates, may take a second; concurrent requests for
 // one file load it once.
+//
+// A folder is a data folder when it holds the marker file (kHrtfFolderMarker);
+// it is loaded through AcquireHrtfSet and refused as HrtfSetProblem says (a
+// marker without data files is a set without measurements). Anything else that is no regular file (a FIFO, a
+// device) is refused without being opened. A SOFA file is read by the
+// installed reader at 44100 Hz and converted by ConvertToGrid; only a set
+// that cannot be rendered at all is refused.
 HrtfFileLoad AcquireHrtfFile(const std::string& path);
 
-// How SOFA files are read into a set at sampleRate (Hz). The default parses
-// in this process with libmysofa; the command-line tool installs one that
-// parses in a child process. Main thread, before any load.
+// The marker file of a data folder.
+inline constexpr const char* kHrtfFolderMarker = "dummy.txt";
+// Whether folder holds the marker file, as a regular file.
+bool IsHrtfDataFolder(const std::string& folder);
+// The coverage line of a set loaded from a data folder: "covers 368 of 2354
+// grid directions with data files, the other 1986 repeat the file of the
+// azimuth below".
+std::string DescribeHrtfFolderCoverage(const HRTF& set);
+
+// How SOFA files are read into a set at sampleRate (Hz), with errors as
+// ReadSofaSetHere gives them (starting with the path). The default is
+// ReadSofaSetHere, which parses in this process with libmysofa; the
+// command-line tool installs one that parses in a child process. Main
+// thread, before any load; null restores the default.
 using SofaSetReader = bool (*)(const std::string& path, double sampleRate, MeasuredSet& set, std::string& error);
 void SetSofaSetReader(SofaSetReader reader);

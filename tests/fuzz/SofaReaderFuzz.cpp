@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/hrtf/SofaReader.h"
 #include "tests/fuzz/FuzzTarget.h"
 #include "tools/cirrane/SofaChildReader.h"
-#include "tools/cirrane/SofaReader.h"
 
 namespace
 {

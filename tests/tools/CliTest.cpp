@@ -4,10 +4,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "engine/hrtf/HrtfManifest.h"
 #include "tests/engine/hrtf/HrtfFixture.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/ShippedLayouts.h"
+#include "tests/support/SofaWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -52,25 +55,79 @@ TEST(CirraneTool, ImportsTheDebianSet)
     const fs::path out = fs::path(root.Path()) / "kemar";
     const ProgramRun run = Cirrane({"hrtf", "import", kDebianSet, out});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find("wrote 368 data files"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("wrote 2354 data files from 710 measurements"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\ncovers 2354 of 2354 grid directions (320 measured, 2034 interpolated)\n"),
+              std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("level scale"), std::string::npos) << run.out;
     EXPECT_TRUE(fs::exists(out / "dummy.txt"));
     EXPECT_EQ(fs::file_size(out / "H0e090a.dat"), 512u);
     size_t files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(out))
         ++files;
-    EXPECT_EQ(files, 370u);  // the data files, the marker and the manifest
+    EXPECT_EQ(files, 2356u);  // the data files, the marker and the manifest
     EXPECT_EQ(CheckHrtfDataFiles(out.string()), "");
 
-    // Into a folder with other content: stale data files go, the rest stays.
+    // Into a folder with other content: stale data files go or are replaced,
+    // the rest stays.
     const fs::path shared = fs::path(root.Path()) / "shared";
     fs::create_directories(shared / "img");
     WriteFileBytes((shared / "H0e001a.dat").string(), {1, 2, 3, 4});
+    WriteFileBytes((shared / "H90e005a.dat").string(), {1, 2, 3, 4});  // overhead is one file, H90e000a.dat
     WriteFileBytes((shared / "img" / "knob.png").string(), {1});
     ASSERT_EQ(Cirrane({"hrtf", "import", kDebianSet, shared}).exitCode, 0);
-    EXPECT_FALSE(fs::exists(shared / "H0e001a.dat"));
+    EXPECT_EQ(fs::file_size(shared / "H0e001a.dat"), 512u);
+    EXPECT_FALSE(fs::exists(shared / "H90e005a.dat"));
     EXPECT_TRUE(fs::exists(shared / "img" / "knob.png"));
-    EXPECT_EQ(fs::file_size(shared / "H0e000a.dat"), 512u);
+    EXPECT_EQ(Slurp(shared / "H0e090a.dat"), Slurp(out / "H0e090a.dat"));
+}
+
+// Sets in other layouts than the grid's: the import writes a complete data
+// folder and says what it covers, as info says it of the file itself.
+TEST(CirraneTool, ImportsAndDescribesASetOfAnyLayout)
+{
+    std::string error;
+    const std::unique_ptr<ShippedSet> shipped = ShippedSet::Load(CIRRANE_RESOURCE_DIR, error);
+    ASSERT_TRUE(shipped) << error;
+    struct Case
+    {
+        ShippedLayoutKind kind;
+        const char* coverage;
+    };
+    const Case cases[] = {
+        {ShippedLayoutKind::Horizontal,
+         "covers 181 of 2354 grid directions (37 measured, 144 interpolated), the other 2173 take the nearest "
+         "measurement (up to 90 degrees away)"},
+        {ShippedLayoutKind::Elevations20, "covers 2354 of 2354 grid directions (195 measured, 2159 interpolated)"},
+    };
+    TempFolder root;
+    for (const Case& c : cases)
+    {
+        const ShippedLayout layout = shipped->Layout(c.kind);
+        SCOPED_TRACE(layout.name);
+        const fs::path sofa = fs::path(root.Path()) / (std::string(layout.name) + ".sofa");
+        ASSERT_TRUE(WriteSofaFile(sofa.string(), layout.sofa, error)) << error;
+        const fs::path out = fs::path(root.Path()) / layout.name;
+        const ProgramRun import = Cirrane({"hrtf", "import", sofa, out});
+        ASSERT_EQ(import.exitCode, 0) << import.err;
+        EXPECT_NE(import.out.find("wrote 2354 data files from " + std::to_string(layout.sofa.measurements.size()) +
+                                  " measurements"),
+                  std::string::npos)
+            << import.out;
+        // Built by appending: GCC 12 warns falsely on "\n" + text.
+        const std::string line = std::string(c.coverage).append("\n");
+        EXPECT_NE(import.out.find(std::string("\n").append(line)), std::string::npos) << import.out;
+        EXPECT_EQ(CheckHrtfDataFiles(out.string()), "");
+
+        const ProgramRun info = Cirrane({"info", "--hrtf", sofa});
+        ASSERT_EQ(info.exitCode, 0) << info.err;
+        EXPECT_NE(info.out.find(std::string("HRTF coverage: ").append(line)), std::string::npos) << info.out;
+        const ProgramRun folder = Cirrane({"info", "--hrtf", out});
+        EXPECT_NE(folder.out.find("HRTF coverage: covers 2354 of 2354 grid directions with data files\n"),
+                  std::string::npos)
+            << folder.out;
+        EXPECT_NE(folder.out.find("HRTF set: complete\n"), std::string::npos) << folder.out;
+    }
 }
 
 TEST(CirraneTool, BadInputExitsWithTwoAndWritesNothing)

@@ -198,7 +198,8 @@ TEST_F(Messages, AnHrtfThatIsNoSetIsNamedWithTheReason)
     Check(cases, mRoot.Path(), At("tmp"));
 }
 
-// info reads what render reads: a SOFA file is converted and reported under its own name.
+// info reads what render reads: a SOFA file is brought onto the grid in
+// memory, as the plug-in reads it, and reported under its own name.
 TEST_F(Messages, InfoReportsASofaFileAsRenderUsesIt)
 {
     if (!fs::exists(kDebianSet))
@@ -207,12 +208,15 @@ TEST_F(Messages, InfoReportsASofaFileAsRenderUsesIt)
         RunProgram("/usr/bin/env", {"TMPDIR=" + At("tmp"), CIRRANE_TOOL, "info", "--hrtf", kDebianSet});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_NE(
-        run.out.find("HRTF set: " + std::string(kDebianSet) + " (a SOFA file, converted), 368 measured directions"),
-        std::string::npos)
+    EXPECT_NE(run.out.find("HRTF set: " + std::string(kDebianSet) +
+                           " (a SOFA file, converted), 2354 of 2354 directions covered"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\nHRTF coverage: covers 2354 of 2354 grid directions (320 measured, 2034 interpolated)\n"),
+              std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("HRTF set: complete\n"), std::string::npos) << run.out;
-    EXPECT_TRUE(fs::is_empty(At("tmp"))) << "the converted set is removed";
+    EXPECT_TRUE(fs::is_empty(At("tmp"))) << "nothing is written for it";
 }
 
 TEST(MessagesVersion, PrintsTheProjectVersion)
@@ -251,13 +255,5 @@ TEST_F(Messages, AFullDiskExitsWithOneNamingTheFileAndTheReason)
          "cirrane hrtf import: cannot write the set into @/full/set: " + noSpace},
     };
     Check(cases, mRoot.Path(), At("tmp"));
-    // The temporary folder of a converted set on the full disk.
-    const std::vector<Case> converting = {
-        {{"info", "--hrtf", kDebianSet},
-         1,
-         "cirrane info: cannot write the set into @/full/cirrane-hrtf-[A-Za-z0-9]{6}/set: " + Escaped(noSpace),
-         true},
-    };
-    Check(converting, mRoot.Path(), full);
     EXPECT_TRUE(fs::is_empty(full));
 }

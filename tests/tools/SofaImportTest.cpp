@@ -6,6 +6,7 @@
 #include <iterator>
 #include <set>
 
+#include "engine/hrtf/HrtfLoader.h"
 #include "tests/engine/hrtf/HrtfFixture.h"
 #include "tests/support/Signals.h"
 #include "tools/cirrane/HrtfImport.h"
@@ -29,19 +30,6 @@ std::string Contents(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Names of the data files and the marker in a folder; other entries are not the importer's.
-std::set<std::string> ImportedNames(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-    {
-        const std::string name = entry.path().filename().string();
-        if (name == "dummy.txt" || (name.front() == 'H' && entry.path().extension() == ".dat"))
-            names.insert(name);
-    }
-    return names;
-}
-
 const Measurement* Nearest(const MeasuredSet& set, double elevation, double azimuth)
 {
     const Measurement* best = nullptr;
@@ -50,6 +38,16 @@ const Measurement* Nearest(const MeasuredSet& set, double elevation, double azim
                          std::hypot(best->elevation - elevation, std::remainder(best->azimuth - azimuth, 360.0)))
             best = &m;
     return best;
+}
+
+// A data file's big-endian int16 samples.
+std::vector<int16_t> Samples(const std::string& bytes)
+{
+    std::vector<int16_t> samples;
+    for (size_t k = 0; k + 1 < bytes.size(); k += 2)
+        samples.push_back(
+            static_cast<int16_t>((static_cast<uint8_t>(bytes[k]) << 8) | static_cast<uint8_t>(bytes[k + 1])));
+    return samples;
 }
 
 // The first sample within 20 dB of the peak.
@@ -63,7 +61,10 @@ size_t Onset(const std::vector<double>& x)
 }
 }
 
-TEST(SofaImport, RegeneratesTheShippedDataExactly)
+// Where MIT KEMAR measured a file's direction, the import is the shipped file
+// up to one level factor for all (the level scale now averages interpolated
+// directions where the shipped set repeats files); elsewhere it interpolates.
+TEST(SofaImport, ReproducesTheShippedDataWhereTheSetMeasuredIt)
 {
     REQUIRE_DEBIAN_SET();
     TempFolder root;
@@ -72,14 +73,31 @@ TEST(SofaImport, RegeneratesTheShippedDataExactly)
     std::string error;
     ASSERT_TRUE(ImportSofaFile(kDebianSet, out.string(), summary, error)) << error;
     EXPECT_EQ(summary.measurements, 710);
-    EXPECT_EQ(summary.converted.files.size(), 368u);
-    EXPECT_LT(summary.converted.worstOffsetDegrees, 0.5);
+    EXPECT_EQ(summary.converted.files.size(), static_cast<size_t>(kGridDirections));
+    EXPECT_EQ(DescribeGridCoverage(summary.converted.coverage),
+              "covers 2354 of 2354 grid directions (320 measured, 2034 interpolated)");
 
     const fs::path shipped = CIRRANE_RESOURCE_DIR;
-    const std::set<std::string> names = ImportedNames(out);
-    ASSERT_EQ(names, ImportedNames(shipped)) << "the shipped data folder differs from a fresh import";
-    for (const std::string& name : names)
-        ASSERT_EQ(Contents(out / name), Contents(shipped / name)) << name << " differs from a fresh import";
+    std::vector<std::pair<std::vector<int16_t>, std::vector<int16_t>>> same;  // (shipped, imported)
+    for (const DataFile& f : summary.converted.files)
+    {
+        const std::string name = fs::path(HrtfDataPath(".", f.elevation, f.azimuth)).filename().string();
+        if (f.made == GridSource::kMeasured && fs::exists(shipped / name))
+            same.emplace_back(Samples(Contents(shipped / name)), Samples(Contents(out / name)));
+    }
+    ASSERT_EQ(same.size(), 320u);
+    double cross = 0.0, power = 0.0;
+    for (const auto& [a, b] : same)
+        for (size_t k = 0; k < a.size(); ++k)
+        {
+            cross += double(a[k]) * b[k];
+            power += double(a[k]) * a[k];
+        }
+    const double ratio = cross / power;
+    EXPECT_NEAR(20 * std::log10(ratio), 0.0, 0.05);
+    for (const auto& [a, b] : same)
+        for (size_t k = 0; k < a.size(); ++k)
+            ASSERT_LE(std::fabs(b[k] - ratio * a[k]), 1.5) << k;
 }
 
 TEST(SofaImport, EarsAndAzimuthsFollowTheDataConvention)

@@ -51,6 +51,9 @@ struct BadSofa
     const char* reason;  // in the one line on stderr
     bool needsDebianSet;
     std::function<bool(const std::string& path)> make;
+    // What plot and render say, which choose the file as the plug-in does,
+    // when it is not the importer's reason.
+    const char* chosenReason = nullptr;
 };
 
 const BadSofa kBadFiles[] = {
@@ -68,8 +71,10 @@ const BadSofa kBadFiles[] = {
              {0x78, 0xda, 0x63, 0x60, 0x80, 0x81, 0x8e, 0x8e, 0xc7, 0x8f, 0x1d, 0x1c, 0x00, 0x0c, 0xdd, 0x03, 0x57}, p);
      }},
     // A reader that never gets its bytes: open blocks until a writer comes.
+    // The plug-in's loader never opens anything but a regular file.
     {"never-answers", "the reader did not finish within 1 s", false,
-     [](const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; }},
+     [](const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; },
+     "never-answers.sofa: not a regular file (a FIFO, device or socket is not read)"},
     {"truncated", "not a SOFA file, or a damaged one", true,
      [](const std::string& p) {
          const std::vector<uint8_t> whole = Contents(kDebianSet);
@@ -114,7 +119,8 @@ TEST(SofaLimits, BadFilesAreRefusedWithOneLineByEveryCommand)
             const ProgramRun run = RunProgram("/usr/bin/env", args);
             SCOPED_TRACE(command[0] + " " + command[1]);
             EXPECT_EQ(run.exitCode, 2) << run.err;
-            EXPECT_NE(run.err.find(bad.reason), std::string::npos) << run.err;
+            const char* reason = command[1] != "import" && bad.chosenReason ? bad.chosenReason : bad.reason;
+            EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
             EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         }
         EXPECT_FALSE(fs::exists(dir / "out"));

@@ -2,10 +2,11 @@
 
 #include <string>
 
+#include "engine/hrtf/HrtfFileSet.h"
 #include "tools/cirrane/HrtfConverter.h"
 
 // The marker file of a resource folder and what the importer writes into it.
-inline constexpr const char* kResourceMarker = "dummy.txt";
+inline constexpr const char* kResourceMarker = kHrtfFolderMarker;
 inline constexpr const char* kResourceMarkerText = "Marks the Cirrane resource folder.\n";
 
 // Writes the set into folder as one step (see DataFolderStaging): afterwards

@@ -13,6 +13,7 @@
 #include "tools/cirrane/HrtfSelection.h"
 #include "tools/cirrane/InterruptCleanup.h"
 #include "tools/cirrane/ParameterOptions.h"
+#include "tools/cirrane/ResourceFolder.h"
 #include "tools/cirrane/TerminalText.h"
 
 namespace
@@ -56,9 +57,17 @@ bool Plot(const PlotOptions& o, const std::string& argv0, std::string& error)
     if (!set.Select(o.hrtf, argv0, error))
         return false;
     PlatformContext platform;
-    platform.resourceSearchPath = set.Folder();
+    platform.resourceSearchPath = set.Converted() ? FindResourceFolder(argv0.c_str()) : set.Folder();
     std::unique_ptr<IEffectBase> plug = CreateCirrane(platform);
-    set.Release();  // the set is read once, at construction
+    // A SOFA file is the plug-in's choice, as a user's in a host; the
+    // selection's share makes the choice find the set already loaded.
+    if (set.Converted())
+        if (const std::string problem = plug->ChooseFile(o.hrtf); !problem.empty())
+        {
+            error = "--hrtf '" + o.hrtf + "': " + problem;
+            return false;
+        }
+    set.Release();
     if (const IEffectBase::Refusal refusal = plug->RefusalAt(o.rate))
     {
         error = refusal.reason;

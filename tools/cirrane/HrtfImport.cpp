@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 
 #include "engine/hrtf/Hrtf.h"
 #include "tools/cirrane/InterruptCleanup.h"
@@ -34,19 +33,12 @@ bool ImportSofaFile(const std::string& sofaPath, const std::string& outFolder, I
 std::string DescribeImport(const ImportSummary& summary, const std::string& outFolder)
 {
     const ConvertedSet& c = summary.converted;
-    std::map<int, int> perElevation;
-    for (const DataFile& f : c.files)
-        ++perElevation[f.elevation];
-    std::string counts;
-    for (const auto& [e, n] : perElevation)
-        counts.append(1, ' ').append(std::to_string(e)).append(1, ':').append(std::to_string(n));
-
     char text[512];
     std::snprintf(text, sizeof text,
                   "wrote %zu data files from %d measurements into %s\n"
-                  "files per elevation:%s\n"
-                  "level scale %.6f (%.2f dB), peak %.2f dBFS, largest direction offset %.2f degrees\n",
-                  c.files.size(), summary.measurements, PrintableText(outFolder).c_str(), counts.c_str(), c.levelScale,
-                  20.0 * std::log10(c.levelScale), c.peakDbfs, c.worstOffsetDegrees);
+                  "%s\n"
+                  "level scale %.6f (%.2f dB), peak %.2f dBFS\n",
+                  c.files.size(), summary.measurements, PrintableText(outFolder).c_str(),
+                  DescribeGridCoverage(c.coverage).c_str(), c.levelScale, 20.0 * std::log10(c.levelScale), c.peakDbfs);
     return text;
 }

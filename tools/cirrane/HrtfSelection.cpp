@@ -1,39 +1,23 @@
 #include "tools/cirrane/HrtfSelection.h"
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
-#include "tools/cirrane/AtomicFile.h"
-#include "tools/cirrane/HrtfImport.h"
-#include "tools/cirrane/InterruptCleanup.h"
+#include "engine/hrtf/HrtfFileSet.h"
 #include "tools/cirrane/ResourceFolder.h"
-
-namespace fs = std::filesystem;
-
-HrtfSelection::~HrtfSelection()
-{
-    Release();
-}
 
 void HrtfSelection::Release()
 {
-    if (mTemporaryParent.empty())
-        return;
-    std::error_code ec;
-    fs::remove_all(mTemporaryParent, ec);
-    KeepOnInterrupt(mTemporaryParent);
-    mTemporaryParent.clear();
+    mSet.reset();
+    mCoverage.clear();
 }
 
 bool HrtfSelection::Select(const std::string& option, const std::string& argv0, std::string& error)
 {
     Release();
     mFolder.clear();
-    mConverted = false;
     if (option.empty())
     {
         mFolder = FindResourceFolder(argv0.c_str());
@@ -60,25 +44,18 @@ bool HrtfSelection::Select(const std::string& option, const std::string& argv0, 
         mFolder = option;
         return true;
     }
-    std::string pattern = (fs::temp_directory_path() / "cirrane-hrtf-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
+    HrtfFileLoad load = AcquireHrtfFile(option);
+    if (load.outcome == HrtfFileLoad::Outcome::kNotFound)
     {
-        const int cause = errno;
-        NoteWriteError(cause);
-        error = "cannot create a folder in " + fs::path(pattern).parent_path().string() +
-                " for the HRTF set converted from " + given + ": " + std::strerror(cause);
+        error = given + ": no such file or folder";
         return false;
     }
-    mTemporaryParent = pattern;
-    RemoveOnInterrupt(mTemporaryParent);
-    const std::string folder = (fs::path(pattern) / "set").string();
-    ImportSummary summary;
-    if (!ImportSofaFile(option, folder, summary, error))
+    if (load.outcome != HrtfFileLoad::Outcome::kLoaded)
     {
-        Release();
+        error = option + ": " + load.reason;
         return false;
     }
-    mFolder = folder;
-    mConverted = true;
+    mSet = std::move(load.set);
+    mCoverage = std::move(load.coverage);
     return true;
 }

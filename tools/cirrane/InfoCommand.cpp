@@ -4,8 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/hrtf/GridConversion.h"
 #include "engine/hrtf/Hrtf.h"
 #include "engine/hrtf/HrtfCoverage.h"
+#include "engine/hrtf/HrtfFileSet.h"
 #include "engine/plugin/Cirrane.h"
 #include "engine/plugin/CreateCirrane.h"
 #include "tools/cirrane/HrtfSelection.h"
@@ -14,6 +16,17 @@
 
 namespace
 {
+void PrintElevations(const HRTF& set)
+{
+    // The data counts elevations with 90 overhead; the Elevation parameter is its negative.
+    std::printf("  by data elevation (90 overhead, -40 below; the Elevation parameter is the negative):\n");
+    for (int e = 0; e < kHrtfElevations; ++e)
+    {
+        const int elevation = HrtfElevationOfIndex(e), n = set.MeasuredDirections(e);
+        std::printf("  elevation %3d (Elevation %3d): %3d direction%s\n", elevation, -elevation, n, n == 1 ? "" : "s");
+    }
+}
+
 // A --hrtf that names no data folder and no readable SOFA file is refused
 // before anything is printed; without --hrtf a missing shipped set is reported.
 int PrintInfo(const std::string& hrtfOption, const std::string& argv0)
@@ -26,10 +39,9 @@ int PrintInfo(const std::string& hrtfOption, const std::string& argv0)
         return kBadInputExitCode;
     }
     PlatformContext platform;
-    platform.resourceSearchPath = hrtfOption.empty() ? FindResourceFolder(argv0.c_str()) : selection.Folder();
+    platform.resourceSearchPath = hrtfOption.empty() || selection.Converted() ? FindResourceFolder(argv0.c_str())
+                                                                              : selection.Folder();
     std::unique_ptr<IEffectBase> plug = CreateCirrane(platform);
-    const bool converted = selection.Converted();
-    selection.Release();  // the set is read once, at construction
     const auto& cirrane = static_cast<const Cirrane&>(*plug);
 
     std::printf("%s %d.%d.%d by %s\n", plug->EffectName(), plug->VendorVersion() >> 16,
@@ -52,23 +64,34 @@ int PrintInfo(const std::string& hrtfOption, const std::string& argv0)
     std::printf("Latency: %d frames with blocks of %d frames or more, %d with shorter blocks\n", Cirrane::kBlockLength,
                 Cirrane::kBlockLength, 2 * Cirrane::kBlockLength);
 
+    // A SOFA file, brought onto the grid in memory as the plug-in reads it:
+    // every direction renders, the coverage says how each was made.
+    if (selection.Converted())
+    {
+        const HRTF& set = *selection.Set();
+        const int covered = set.MeasuredDirections();
+        std::printf("HRTF set: %s (a SOFA file, converted), %d of %d directions covered (azimuths 0 to 180, mirrored "
+                    "for the left half)\n",
+                    PrintableText(hrtfOption).c_str(), covered, kGridDirections);
+        std::printf("HRTF coverage: %s\n", selection.Coverage().c_str());
+        PrintElevations(set);
+        if (covered == kGridDirections)
+            std::printf("HRTF set: complete\n");
+        else
+            std::printf("HRTF set: usable; %d directions take the nearest measurement\n", kGridDirections - covered);
+        return 0;
+    }
+
     const HRTF& set = cirrane.HrtfSet();
     if (cirrane.ResourceFolder().empty())
     {
         std::printf("HRTF set: none found; cirrane render and the plug-in refuse to run without one\n");
         return 0;
     }
-    // A converted SOFA file is named as given, not by its temporary folder.
-    const std::string shown = converted ? hrtfOption + " (a SOFA file, converted)" : cirrane.ResourceFolder();
     std::printf("HRTF set: %s, %d measured directions (azimuths 0 to 180, mirrored for the left half)\n",
-                PrintableText(shown).c_str(), set.MeasuredDirections());
-    // The data counts elevations with 90 overhead; the Elevation parameter is its negative.
-    std::printf("  by data elevation (90 overhead, -40 below; the Elevation parameter is the negative):\n");
-    for (int e = 0; e < kHrtfElevations; ++e)
-    {
-        const int elevation = HrtfElevationOfIndex(e), n = set.MeasuredDirections(e);
-        std::printf("  elevation %3d (Elevation %3d): %3d direction%s\n", elevation, -elevation, n, n == 1 ? "" : "s");
-    }
+                PrintableText(cirrane.ResourceFolder()).c_str(), set.MeasuredDirections());
+    std::printf("HRTF coverage: %s\n", DescribeHrtfFolderCoverage(set).c_str());
+    PrintElevations(set);
     // A folder with a damaged data file is refused whole (it holds no direction);
     // otherwise the coverage says what is missing.
     if (plug->RefusalAt(plug->SampleRate()))

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/hrtf/SofaReader.h"
 #include "tools/cirrane/InterruptCleanup.h"
-#include "tools/cirrane/SofaReader.h"
 
 extern char** environ;
 

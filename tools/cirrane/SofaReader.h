@@ -1,49 +1,12 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <string>
 
 #include "engine/hrtf/MeasuredSet.h"
+#include "engine/hrtf/SofaReader.h"
 
-// What a SOFA file may hold, checked after libmysofa has parsed it and before
-// anything of ours is allocated. Rates are the file's; a response and a delay
-// last at most one second at that rate.
-inline constexpr unsigned kMaxSofaMeasurements = 100000;
-inline constexpr double kMinSofaSampleRate = 8000.0;    // Hz
-inline constexpr double kMaxSofaSampleRate = 384000.0;  // Hz
-inline constexpr double kMaxSofaSeconds = 1.0;          // of a response, and of a delay
-// Samples of a set, over all measurements and both ears: of the file's
-// responses, and of the set built from them (resampled, delays applied).
-// 2^25 doubles are 256 MiB.
-inline constexpr uint64_t kMaxSofaSetSamples = uint64_t(1) << 25;
-
-// Reads a SOFA file of the SimpleFreeFieldHRIR convention into set, resampled
-// to sampleRate, with each receiver's delay applied to its response. Returns
-// false with a one-line reason otherwise. Once the program has enabled it (see
-// SofaChildReader.h), libmysofa parses the file in a child process with a
-// deadline and a memory cap; otherwise in this process. Main thread.
+// Reads a SOFA file as ReadSofaSetHere does (engine/hrtf/SofaReader.h). Once
+// the program has enabled it (see SofaChildReader.h), libmysofa parses the
+// file in a child process with a deadline and a memory cap; otherwise in this
+// process. Main thread.
 bool ReadSofaSet(const std::string& path, double sampleRate, MeasuredSet& set, std::string& error);
-
-// Why path cannot be given to libmysofa ("cannot read PATH: reason", or a
-// folder), or empty when it can.
-std::string SofaPathProblem(const std::string& path);
-// One of libmysofa's error codes (MYSOFA_INVALID_FORMAT and the rest) in words.
-std::string DescribeSofaError(int code);
-
-// The same always in this process: a file that makes libmysofa hang hangs
-// here. The label names the file in errors.
-bool ReadSofaSetHere(const std::string& path, double sampleRate, MeasuredSet& set, std::string& error);
-bool ReadSofaBytesHere(const void* data, size_t size, const std::string& label, double sampleRate, MeasuredSet& set,
-                       std::string& error);
-// The checks, resampling and building of the set on what libmysofa parsed;
-// takes parsed (freed with mysofa_free), which may be null.
-struct MYSOFA_HRTF;
-bool ReadParsedSofa(MYSOFA_HRTF* parsed, const std::string& label, double sampleRate, MeasuredSet& set,
-                    std::string& error);
-
-// True when the set is what the readers return: at most kMaxSofaMeasurements
-// measurements and kMaxSofaSetSamples samples, directions in range (azimuth
-// 0 to 360 excluded, elevation -90 to 90, distance above 0), both ears of a
-// measurement equally long and not empty.
-bool IsReadableSet(const MeasuredSet& set);

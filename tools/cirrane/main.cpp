@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CirraneVersion.h"
+#include "engine/hrtf/HrtfFileSet.h"
 #include "tools/cirrane/AtomicFile.h"
 #include "tools/cirrane/CommandContext.h"
 #include "tools/cirrane/HrtfCommand.h"
@@ -241,6 +242,9 @@ int Run(int argc, char** argv)
     // The hidden mode in which a child of this program reads a SOFA file.
     if (const std::optional<int> childExit = RunSofaReaderChildMode(argc, argv))
         return *childExit;
+    // Every SOFA file the commands read, the plug-in's choices included, is
+    // parsed in a child: libmysofa never runs in this process.
+    SetSofaSetReader(&ReadSofaSetInChild);
     CLI::App app("Tools of the Cirrane binaural panner", "cirrane");
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("cirrane ") + kCirraneVersionText, "Print the version and exit");

@@ -250,10 +250,13 @@ TEST_F(RenderCli, SofaFileIsTheShippedSetsSourceAndTheStateCarriesIt)
     ProgramRun run =
         Render(in, PathOf("sofa.wav"), {"--azimuth", "-60", "--hrtf", sofa, "--save-state", PathOf("state.bin")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    // The shipped set is this file's import, stored as 16-bit data files.
+    // The shipped set is this file's import, stored as 16-bit data files; the
+    // conversion's level calibration over the whole grid now interpolates
+    // between measurements where the data files repeat one, which makes the
+    // file 0.02 dB louder.
     const AudioData shipped = Read(PathOf("shipped.wav")), chosen = Read(PathOf("sofa.wav"));
     for (int c = 0; c < 2; ++c)
-        EXPECT_LT(MaxAbsDiff(shipped.channels[c], chosen.channels[c]), 1e-3 * PeakAbs(shipped.channels[c])) << c;
+        EXPECT_LT(MaxAbsDiff(shipped.channels[c], chosen.channels[c]), 5e-3 * PeakAbs(shipped.channels[c])) << c;
 
     // The state names the file: it renders the same without --hrtf.
     EXPECT_GT(fs::file_size(PathOf("state.bin")), 40u);
