@@ -42,8 +42,7 @@ bool AppendFileRecord(StateBuffer& state, const std::string& path)
     const int padding = (8 - length % 8) % 8;
     const unsigned char zeros[8] = {};
     const int before = state.Size();
-    if (state.PutBytes(header, sizeof header) && state.PutBytes(path.data(), length) &&
-        state.PutBytes(zeros, padding))
+    if (state.PutBytes(header, sizeof header) && state.PutBytes(path.data(), length) && state.PutBytes(zeros, padding))
         return true;
     // Rebuild the state as it was: StateBuffer only appends.
     StateBuffer kept;

@@ -36,9 +36,9 @@ public:
         kNumParams = kCirraneParamSlots  // the fifth slot is never set up
     };
 
-    static constexpr int kBlockLength = 1024;
+    static constexpr int kBlockLength = 1024;  // convolver block and short-block adapter size
     // The editor's name for the set that ships with the plug-in.
-    static constexpr const char* kShippedSetName = "MIT KEMAR (shipped)";  // convolver block and short-block adapter size
+    static constexpr const char* kShippedSetName = "MIT KEMAR (shipped)";
 
     explicit Cirrane(const PlatformContext& platform);
     ~Cirrane() override;
