@@ -1,13 +1,15 @@
 // The built AAX module through the project's own AAX test host: the effect
 // made by its factory, rendered through the component's render procedure,
 // parameters set as automation does (normalised from the plug-in's own text
-// conversion), the state one chunk.
+// conversion), the state one chunk, which also carries the chosen HRTF file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "framework/MakeFourCC.h"
+#include "framework/StateBuffer.h"
+#include "framework/StateFileRecord.h"
 #include "tests/conformance/HostHarness.h"
 #include "tests/host/aax/AaxTestSignals.h"
 #include "tests/support/AllocationCounter.h"
@@ -82,6 +84,28 @@ public:
                   AAX_SUCCESS);
         // The host answers the parameter updates the chunk asked for.
         mInstance.Pump();
+    }
+
+    // The host has no file parameter: the path reaches the plug-in as a
+    // session's chunk carries it, in the record after the current values.
+    void ChooseHrtfFile(const std::string& path) override
+    {
+        const std::vector<uint8_t> saved = SaveState();
+        const auto* chunk = reinterpret_cast<const AAX_SPlugInChunk*>(saved.data());
+        StateBuffer current;
+        ASSERT_TRUE(current.PutBytes(chunk->fData, chunk->fSize));
+        int valuesEnd = 0;
+        while (valuesEnd < current.Size() && !IsFileRecordAt(current, valuesEnd))
+            valuesEnd += 8;
+        StateBuffer state;
+        ASSERT_TRUE(state.PutBytes(current.Data(), valuesEnd));
+        ASSERT_TRUE(AppendFileRecord(state, path));
+        std::vector<uint8_t> record(sizeof(AAX_SPlugInChunk) + static_cast<size_t>(state.Size()), 0);
+        auto* chosen = reinterpret_cast<AAX_SPlugInChunk*>(record.data());
+        *chosen = *chunk;
+        chosen->fSize = state.Size();
+        std::memcpy(chosen->fData, state.Data(), static_cast<size_t>(state.Size()));
+        RestoreState(record);
     }
 
 private:

@@ -1,8 +1,8 @@
 // The command-line renderer as a library: OfflineRenderer over an in-process
-// instance, given what `cirrane render --raw --block N --automation ... --state ...`
-// gives it. A render cannot be resumed, so each Process renders the whole
-// input so far again and hands back the new frames (the output up to a frame
-// depends only on what came before it).
+// instance, given what `cirrane render --raw --block N --automation ...
+// --state ... --hrtf FILE` gives it. A render cannot be resumed, so each
+// Process renders the whole input so far again and hands back the new frames
+// (the output up to a frame depends only on what came before it).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,13 +60,15 @@ public:
         return out;
     }
 
-    // What --save-state writes: the parameters after the render so far.
+    // What --save-state writes (the driver's state: the values, then the
+    // chosen file's record), taken after the render so far, so that it holds
+    // the automation's last values.
     std::vector<uint8_t> SaveState() override
     {
         std::unique_ptr<IEffectBase> plug;
         RenderHistory(plug);
         StateBuffer state;
-        plug->SerializeParams(state);
+        EXPECT_TRUE(plug->SaveState(state));
         return std::vector<uint8_t>(state.Data(), state.Data() + state.Size());
     }
 
@@ -74,6 +76,13 @@ public:
     {
         mSettings.state = state;
         mSettings.haveState = true;
+    }
+
+    // --hrtf: chosen after the state, before the first block.
+    void ChooseHrtfFile(const std::string& path) override
+    {
+        EXPECT_TRUE(mHistory.front().empty()) << "the renderer chooses its HRTF file before its first block";
+        mSettings.hrtf = path;
     }
 
 private:

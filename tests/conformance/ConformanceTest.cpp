@@ -1,19 +1,25 @@
 // What every host must get from the plug-in, checked once for each host
 // harness: latency as reported, bypass, transport edges, direction, state,
-// allocation-free calls, and the same output for the same automation.
+// a chosen HRTF file, allocation-free calls, and the same output for the same
+// automation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <map>
 #include <random>
 #include <set>
+#include <system_error>
 
+#include "engine/hrtf/HrtfFileSet.h"
 #include "engine/plugin/CreateCirrane.h"
 #include "engine/plugin/SecureRestarter.h"
 #include "framework/IEffectBase.h"
 #include "tests/conformance/HostHarness.h"
+#include "tests/host/lv2/OtherHrtfSets.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/Signals.h"
 #include "tests/support/TestHost.h"
@@ -80,6 +86,31 @@ const char* LayoutName(int inputs)
     return inputs == 1 ? "mono" : "stereo";
 }
 
+// A folder of the test's own in the system's temporary folder, removed with
+// what it holds; empty when it cannot be made.
+class TemporaryFolder
+{
+public:
+    TemporaryFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "cirrane-conformance-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr)
+            mPath = pattern;
+    }
+    ~TemporaryFolder()
+    {
+        std::error_code error;
+        if (!mPath.empty())
+            std::filesystem::remove_all(mPath, error);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const std::string& Path() const { return mPath; }
+
+private:
+    std::string mPath;
+};
+
 class HostConformance : public testing::TestWithParam<HostRow>
 {
 protected:
@@ -93,6 +124,18 @@ protected:
     {
         const int piece = GetParam().preparedPiece(*std::max_element(calls.begin(), calls.end()));
         return piece < kEngineBlock ? 2 * kEngineBlock : kEngineBlock;
+    }
+    // A call length at which this host and the renderer take the same path
+    // (both the short-block one or both the direct one), so that they report
+    // the same latency and hear every change in the same block.
+    int CallAlongsideTheRenderer()
+    {
+        const HostRow renderer = CliRow();
+        for (int call : {256, kEngineBlock})
+            if ((GetParam().preparedPiece(call) < kEngineBlock) == (renderer.preparedPiece(call) < kEngineBlock))
+                return call;
+        ADD_FAILURE() << "no call length on the renderer's path";
+        return kEngineBlock;
     }
     // A fixed call length, or random ones where the host's calls can vary.
     std::vector<int> Calls(int fixed, int randomLongest = 0)
@@ -376,6 +419,69 @@ TEST_P(HostConformance, StateFromOneInstanceRestoresAnotherToTheSameOutput)
             EXPECT_LE(MaxAbsDiffSameLength(a[c], b[c]), 1e-6) << c;
             EXPECT_GT(MaxAbsDiffSameLength(a[c], d[c]), 1e-3) << c;
         }
+    }
+}
+
+// ---- A chosen HRTF file --------------------------------------------------------
+
+// A measured set the user chose, a SOFA file (the shipped set with its ears
+// swapped), renders in every host as `cirrane render --hrtf FILE` renders it:
+// within 1e-6 at a call length on the renderer's path, with the input silent
+// over the restart fade-in (see HostsAgree below), and clearly otherwise
+// (> 1e-3) than the same host on the shipped set. The state the host saves
+// then carries the choice: a fresh instance given it renders the same within
+// 1e-6.
+TEST_P(HostConformance, AChosenHrtfFileRendersAsTheRendererRendersItAndTravelsInTheState)
+{
+    const TemporaryFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string sofa = folder.Path() + "/ear-swapped.sofa";
+    std::string error;
+    ASSERT_TRUE(WriteEarSwappedSofa(ResourceFolder(), sofa, error)) << error;
+    // Converting the file takes up to a second under the sanitizers: held
+    // here, it is converted once for the instances in this process, and the
+    // hosts kept to the end hold each module's copy.
+    const HrtfFileLoad held = AcquireHrtfFile(sofa);
+    ASSERT_EQ(held.outcome, HrtfFileLoad::Outcome::kLoaded) << held.message;
+    std::vector<std::unique_ptr<HostHarness>> kept;
+    const int call = CallAlongsideTheRenderer();
+    // To the front right and above: the swapped ears are heard at once.
+    const auto aim = [](HostHarness& host) {
+        host.SetParameter(HostParam::kAzimuth, 60.0);
+        host.SetParameter(HostParam::kElevation, 20.0);
+    };
+    for (int inputs : {1, 2})
+    {
+        SCOPED_TRACE(testing::Message() << LayoutName(inputs) << ", calls of " << call);
+        Signal in = NoiseSignal(inputs, 16384, 41);
+        for (auto& channel : in)
+            std::fill(channel.begin(), channel.begin() + SecureRestarter::kFadeFrames, 0.0f);
+        const auto renderer = CliRow().create(HarnessConfig{48000.0, inputs, {call}});
+        renderer->ChooseHrtfFile(sofa);
+        aim(*renderer);
+        const Signal expected = renderer->Process(in);
+
+        auto chosen = Create(48000.0, inputs, {call});
+        chosen->ChooseHrtfFile(sofa);
+        aim(*chosen);
+        const Signal out = chosen->Process(in);
+        EXPECT_EQ(chosen->ReportedLatency(), renderer->ReportedLatency());
+        const auto shipped = Create(48000.0, inputs, {call});
+        aim(*shipped);
+        const Signal plain = shipped->Process(in);
+
+        const auto restored = Create(48000.0, inputs, {call});
+        restored->RestoreState(chosen->SaveState());
+        const Signal again = restored->Process(in);
+        for (size_t c = 0; c < 2; ++c)
+        {
+            SCOPED_TRACE(testing::Message() << "channel " << c);
+            EXPECT_GT(PeakAbs(out[c]), 0.01f);
+            EXPECT_LE(MaxAbsDiffSameLength(out[c], expected[c]), 1e-6);
+            EXPECT_GT(MaxAbsDiffSameLength(out[c], plain[c]), 1e-3);
+            EXPECT_LE(MaxAbsDiffSameLength(again[c], out[c]), 1e-6);
+        }
+        kept.push_back(std::move(chosen));
     }
 }
 

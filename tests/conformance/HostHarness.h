@@ -43,9 +43,14 @@ public:
     // allocations: when not null, the heap allocations made inside the host's
     // calls themselves are added to it (AllocationCounter).
     virtual Signal Process(const Signal& in, long* allocations = nullptr) = 0;
-    // The state as the host stores it, and a fresh instance given it.
+    // The state as the host stores it (with the chosen HRTF file, if any), and
+    // a fresh instance given it.
     virtual std::vector<uint8_t> SaveState() = 0;
     virtual void RestoreState(const std::vector<uint8_t>& state) = 0;
+    // The measured set the user chose (a SOFA file or a data folder), the way
+    // this host hands it over; takes effect from the next call on. Before any
+    // Process: the renderer chooses its file before its first block.
+    virtual void ChooseHrtfFile(const std::string& path) = 0;
 };
 
 struct HostRow

@@ -1,10 +1,11 @@
 // The shipped LV2 bundle as Debian's lilv loads it (lilv opens the module),
-// with what a usual host offers: urid:map, log, and an atom sequence on the
-// control port that carries the transport as time:Position.
+// with what a usual host offers: urid:map, log, a worker that works at once
+// (as hosts do offline), and an atom sequence on the control port that
+// carries the transport as time:Position and the chosen HRTF file as a
+// patch:Set. The state is lilv's, as text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -42,6 +43,7 @@ public:
             throw std::runtime_error("lilv could not instantiate the plug-in");
         mDriver = std::make_unique<Lv2Driver>(lilv_instance_get_descriptor(mInstance),
                                               lilv_instance_get_handle(mInstance), config.inputs, &mEvents);
+        mDriver->AttachWorker(mFeatures.Worker());
         mDriver->Activate();
     }
 
@@ -104,34 +106,49 @@ public:
         return out;
     }
 
-    // The control port values, as lilv's state of the instance holds them:
-    // "symbol=value" lines.
+    // lilv's state of the instance (the control port values and the
+    // plug-in's own properties: the chosen file's path) as Turtle text.
+    // Without a state folder lilv keeps the path absolute (and says so on stderr).
     std::vector<uint8_t> SaveState() override
     {
         LilvState* state = lilv_state_new_from_instance(mPlugin, mInstance, mFeatures.Map(), nullptr, nullptr, nullptr,
                                                         nullptr, &GetPortValue, this, 0, mFeatures.Features());
         if (state == nullptr)
             throw std::runtime_error("lilv made no state of the instance");
-        std::string text;
-        lilv_state_emit_port_values(state, &CollectPortValue, &text);
+        char* text =
+            lilv_state_to_string(Bundle().World(), mFeatures.Map(), mFeatures.Unmap(), state, kStateUri, nullptr);
         lilv_state_free(state);
-        return std::vector<uint8_t>(text.begin(), text.end());
+        if (text == nullptr)
+            throw std::runtime_error("lilv wrote no text of the state");
+        const std::vector<uint8_t> bytes(text, text + std::strlen(text));
+        lilv_free(text);
+        return bytes;
     }
 
+    // lilv's restore: the plug-in's properties (it loads the file at once),
+    // then the port values into the host's port memory.
     void RestoreState(const std::vector<uint8_t>& state) override
     {
         const std::string text(state.begin(), state.end());
-        for (size_t at = 0; at < text.size();)
-        {
-            const size_t end = std::min(text.find('\n', at), text.size());
-            const std::string line = text.substr(at, end - at);
-            const size_t equals = line.find('=');
-            if (float* port = Port(line.substr(0, equals)); port != nullptr && equals != std::string::npos)
-                *port = std::stof(line.substr(equals + 1));
-            else
-                ADD_FAILURE() << "no input control port for " << line;
-            at = end + 1;
-        }
+        LilvState* restored = lilv_state_new_from_string(Bundle().World(), mFeatures.Map(), text.c_str());
+        if (restored == nullptr)
+            throw std::runtime_error("lilv cannot read the state");
+        lilv_state_restore(restored, mInstance, &SetPortValue, this, 0, mFeatures.Features());
+        lilv_state_free(restored);
+    }
+
+    // A patch:Set of the file property in a run of no frames: the worker
+    // loads the file inside it, and the notify port tells the outcome.
+    void ChooseHrtfFile(const std::string& path) override
+    {
+        const std::string property = CIRRANE_LV2_URI_PREFIX "hrtfFile";
+        mEvents.AddPatchSet(0, property, path);
+        const float* ins[2] = {};
+        float* outs[2] = {};
+        mDriver->Run(ins, outs, 0);
+        EXPECT_EQ(mFeatures.Worker()->Scheduled(), ++mChoices);
+        EXPECT_EQ(mDriver->LastNotified(property).value, path);
+        EXPECT_EQ(mDriver->LastNotified(CIRRANE_LV2_URI_PREFIX "hrtfMessage").value, "") << "the file was refused";
     }
 
 private:
@@ -160,26 +177,30 @@ private:
         return port;
     }
 
-    static void CollectPortValue(const char* symbol, void* text, const void* value, uint32_t size, uint32_t)
+    static void SetPortValue(const char* symbol, void* self, const void* value, uint32_t size, uint32_t type)
     {
-        float v = 0.0f;
-        std::memcpy(&v, value, std::min<size_t>(size, sizeof v));
-        char number[32];
-        std::snprintf(number, sizeof number, "%.9g", static_cast<double>(v));  // exact for a float
-        *static_cast<std::string*>(text) += std::string(symbol) + "=" + number + "\n";
+        auto* harness = static_cast<Lv2Harness*>(self);
+        float* port = harness->Port(symbol);
+        if (port != nullptr && type == harness->mFeatures.Urid(LV2_ATOM__Float) && size == sizeof(float))
+            std::memcpy(port, value, sizeof(float));
+        else
+            ADD_FAILURE() << "no input control port of a float for " << symbol;
     }
+
+    static constexpr char kStateUri[] = "urn:cirrane:conformance:state";
 
     std::vector<int> mCalls;
     size_t mCall = 0;
     const LilvPlugin* mPlugin;
     int mInputs;
-    Lv2TestFeatures mFeatures{true, 0};
+    Lv2TestFeatures mFeatures{true, 0, Lv2WorkerMode::kSynchronous};
     TransportEvents mEvents{mFeatures};
     LilvInstance* mInstance = nullptr;
     std::unique_ptr<Lv2Driver> mDriver;
     float mSpeed = 1.0f;
     bool mSpeedPending = false;
     int64_t mFrame = 0;
+    int mChoices = 0;  // files chosen, each one request to the worker
 };
 }  // namespace
 
