@@ -12,6 +12,8 @@
 #include "engine/hrtf/HrtfFileSet.h"
 #include "engine/hrtf/HrtfLoader.h"
 #include "engine/hrtf/ResampleBuffer.h"
+#include "tests/support/ShippedLayouts.h"
+#include "tests/support/SofaWriter.h"
 
 namespace
 {
@@ -72,6 +74,42 @@ void AcquireKemarSofa(benchmark::State& state)
     AcquireFile(state, kDebianSet, before);
 }
 BENCHMARK(AcquireKemarSofa)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A set of 1548 directions in 5-degree rings (the layout of many public
+// sets), made from the shipped data and written once per run.
+void AcquireSteps1550Sofa(benchmark::State& state)
+{
+    static const double before = ResidentMiB();
+    // Removed when the program ends; every run of the benchmark reads it.
+    struct LayoutFile
+    {
+        std::string path;
+        LayoutFile()
+        {
+            std::string error;
+            const std::string file = (std::filesystem::temp_directory_path() /
+                                      ("cirrane-bench-" + std::to_string(getpid()) + "-steps1550.sofa"))
+                                         .string();
+            const auto shipped = ShippedSet::Load(CIRRANE_RESOURCE_DIR, error);
+            if (shipped && WriteSofaFile(file, shipped->Layout(ShippedLayoutKind::Steps1550).sofa, error))
+                path = file;
+        }
+        ~LayoutFile()
+        {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    };
+    static const LayoutFile file;
+    const std::string& path = file.path;
+    if (path.empty())
+    {
+        state.SkipWithError("cannot write the layout");
+        return;
+    }
+    AcquireFile(state, path.c_str(), before);
+}
+BENCHMARK(AcquireSteps1550Sofa)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void AcquireShippedFolder(benchmark::State& state)
 {
