@@ -120,7 +120,7 @@ public:
         lilv_state_free(state);
         if (text == nullptr)
             throw std::runtime_error("lilv wrote no text of the state");
-        const std::vector<uint8_t> bytes(text, text + std::strlen(text));
+        std::vector<uint8_t> bytes(text, text + std::strlen(text));
         lilv_free(text);
         return bytes;
     }

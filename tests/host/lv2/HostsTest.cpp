@@ -1041,4 +1041,157 @@ close_session()
     EXPECT_GT(Rms(left[0], 48000, 96000), 1.2 * Rms(left[1], 48000, 96000));
 }
 
+// Writes at folder a user's preset bundle for the mono plug-in whose state
+// holds only the HRTF file: the SOFA file beside it, named relative to the
+// preset. False when it cannot be written.
+bool WriteHrtfFilePreset(const std::string& folder, const std::string& label, const std::string& fileName)
+{
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const std::string prefixes = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                                 "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                                 "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                                 "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n";
+    std::ofstream manifest(folder + "/manifest.ttl");
+    manifest << prefixes << "<preset.ttl>\n\ta pset:Preset ;\n\tlv2:appliesTo <" << kMono
+             << "> ;\n\trdfs:seeAlso <preset.ttl> .\n";
+    std::ofstream preset(folder + "/preset.ttl");
+    preset << prefixes << "<>\n\ta pset:Preset ;\n\tlv2:appliesTo <" << kMono << "> ;\n\trdfs:label \"" << label
+           << "\" ;\n\tstate:state [\n\t\t<" << kHrtfFileProperty << "> <" << fileName << ">\n\t] .\n";
+    return !ec && manifest.flush() && preset.flush();
+}
+
+// Ardour's Lua reaches no patch:Set: its control for the HRTF file property
+// takes numbers only, and a plug-in insert's immediate events carry MIDI. The
+// file is chosen with a preset instead, which Ardour restores through the
+// plug-in's state like a session's. The session saved with it and opened
+// again without the preset plays the file: Ardour kept it in the plug-in's
+// state. The plug-in loads the file inside its state restore, so nothing is
+// waited for.
+TEST(Lv2Ardour, AChosenHrtfFileIsSavedWithTheSessionAndLoadedAgain)
+{
+    REQUIRE_PROGRAM("ardour7-lua");
+    ScratchDir dir("lv2-ardour-file");
+    const std::string presets = dir / "presets";
+    const std::string presetBundle = presets + "/ear-swapped.lv2";
+    const std::string label = "Ear-swapped set";
+    std::string error;
+    ASSERT_TRUE(WriteHrtfFilePreset(presetBundle, label, "ear-swapped.sofa"));
+    ASSERT_TRUE(WriteEarSwappedSofa(kBundle + "/resources", presetBundle + "/ear-swapped.sofa", error)) << error;
+
+    const std::string script = dir / "session.lua";
+    std::ofstream(script) << R"LUA(
+ARDOUR.config():set_hide_dummy_backend(false)
+assert(AudioEngine:set_backend("None (Dummy)", "", ""), "no dummy backend")
+AudioEngine:set_device_name("Sine Wave")
+AudioEngine:set_sample_rate(48000)
+AudioEngine:set_buffer_size(256)
+local function export(s, name)
+  local e = s:simple_export()
+  e:set_folder(os.getenv("CIRRANE_EXPORT"))
+  e:set_name(name)
+  e:set_preset("75969a1c-3133-4694-864b-a1fa50e43348") -- "WAV @ session-rate"
+  e:set_range(0, 96000)
+  print("cirrane-export " .. tostring(e:run_export()))
+end
+local s, tracks, track, p, plugin, preset
+if os.getenv("CIRRANE_REOPEN") == "1" then
+  s = load_session(os.getenv("CIRRANE_SESSION"), "cirrane")
+  assert(s, "session not loaded")
+  export(s, "reopened")
+else
+  s = create_session(os.getenv("CIRRANE_SESSION"), "cirrane", 48000)
+  assert(s, "no session")
+  tracks = s:new_audio_track(1, 2, nil, 1, "Source", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+  track = tracks:front()
+  track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
+  p = ARDOUR.LuaAPI.new_plugin(s, os.getenv("CIRRANE_URI"), ARDOUR.PluginType.LV2, "")
+  assert(not p:isnil(), "plug-in not found")
+  assert(track:add_processor_by_index(p, 0, nil, true) == 0, "plug-in not added")
+  ARDOUR.LuaAPI.set_processor_param(p, 0, 90)
+  export(s, "shipped")
+  plugin = p:to_insert():plugin(0)
+  preset = plugin:preset_by_label(os.getenv("CIRRANE_PRESET"))
+  assert(preset, "preset not found")
+  assert(plugin:load_preset(preset), "preset not loaded")
+  export(s, "chosen")
+  assert(s:save_state("", false, false, false, false, false) == 0, "session not saved")
+end
+-- Every reference into the session goes before it closes (see the test above).
+preset = nil
+plugin = nil
+p = nil
+track = nil
+tracks = nil
+s = nil
+collectgarbage()
+close_session()
+)LUA";
+    const std::string session = dir / "session";
+    const std::string exports = dir / "export";
+    // Opened again, Ardour finds only the plug-in's bundle: the file can come from the session alone.
+    auto run = [&](bool reopen) {
+        std::vector<std::string> env = {"HOME=" + dir.Path(), "CIRRANE_URI=" + kMono, "CIRRANE_SESSION=" + session,
+                                        "CIRRANE_EXPORT=" + exports, "CIRRANE_PRESET=" + label};
+        env.push_back("LV2_PATH=" + (reopen ? kLv2Path : kLv2Path + ":" + presets));
+        env.push_back(std::string("CIRRANE_REOPEN=") + (reopen ? "1" : "0"));
+        // A session that dies by a signal is run again from scratch (see the test above).
+        ProcessResult r;
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            if (!reopen)
+                fs::remove_all(session);
+            fs::remove_all(exports);
+            fs::create_directories(exports);
+            r = RunProcess({"ardour7-lua", script}, env, 120.0);
+            if (r.exitCode != -1 || r.timedOut)
+                break;
+        }
+        return r;
+    };
+    auto exported = [](const ProcessResult& r) {
+        size_t n = 0;
+        for (size_t at = r.output.find("cirrane-export true"); at != std::string::npos;
+             at = r.output.find("cirrane-export true", at + 1))
+            ++n;
+        return n;
+    };
+    // The second half of two seconds at Azimuth 90 (see the test above).
+    auto levels = [&](const std::string& name) {
+        const auto rec = ReadWav(exports + "/" + name);
+        EXPECT_EQ(rec.size(), 2u) << name;
+        if (rec.size() != 2 || rec[0].size() < 96000)
+            return std::pair<double, double>(0.0, 0.0);
+        return std::pair<double, double>(Rms(rec[0], 48000, 96000), Rms(rec[1], 48000, 96000));
+    };
+
+    const ProcessResult created = run(false);
+    ASSERT_EQ(created.exitCode, 0) << created.output;
+    EXPECT_EQ(exported(created), 2u) << created.output;
+    const auto [shippedLeft, shippedRight] = levels("shipped.wav");
+    EXPECT_GT(shippedLeft, 1e-3) << "the export carries the test signal";
+    EXPECT_GT(shippedRight, 1.2 * shippedLeft) << "the shipped set at Azimuth 90: the right ear";
+    const auto [chosenLeft, chosenRight] = levels("chosen.wav");
+    EXPECT_GT(chosenLeft, 1.2 * chosenRight) << "the ear-swapped set at Azimuth 90: the left ear";
+
+    // The plug-in's saved state names the file.
+    bool named = false;
+    for (const auto& entry : fs::recursive_directory_iterator(session + "/plugins"))
+    {
+        if (entry.path().extension() != ".ttl")
+            continue;
+        const std::string text = ReadTextFile(entry.path().string());
+        named = named || (text.find(kHrtfFileProperty) != std::string::npos &&
+                          text.find("ear-swapped.sofa") != std::string::npos);
+    }
+    EXPECT_TRUE(named) << "no state file under " << session << "/plugins names the HRTF file";
+
+    const ProcessResult reopened = run(true);
+    ASSERT_EQ(reopened.exitCode, 0) << reopened.output;
+    EXPECT_EQ(exported(reopened), 1u) << reopened.output;
+    const auto [reopenedLeft, reopenedRight] = levels("reopened.wav");
+    EXPECT_GT(reopenedLeft, 1e-3) << "the export carries the test signal";
+    EXPECT_GT(reopenedLeft, 1.2 * reopenedRight) << "the reopened session plays the ear-swapped set: the left ear";
+}
+
 }  // namespace
