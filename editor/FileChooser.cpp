@@ -15,6 +15,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "editor/CleanSpawnAttributes.h"
+
 #ifdef CIRRANE_FILE_CHOOSER_PORTAL
 #include <gio/gio.h>
 #endif
@@ -325,18 +327,9 @@ struct FileChooser::Session
         // The host's own descriptors (audio devices, sockets) are not the dialog's.
         posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 #endif
-        // The host's blocked signals and handlers are not the dialog's.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t none, all;
-        sigemptyset(&none);
-        sigfillset(&all);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setsigdefault(&attributes, &all);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        const CleanSpawnAttributes attributes;
         pid_t pid = 0;
-        const int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-        posix_spawnattr_destroy(&attributes);
+        const int spawned = posix_spawnp(&pid, argv[0], &actions, attributes.Get(), argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         CloseFd(out[1]);
         if (spawned != 0)

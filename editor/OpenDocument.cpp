@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "editor/CleanSpawnAttributes.h"
+
 extern char** environ;
 
 namespace
@@ -65,18 +67,9 @@ bool OpenDocumentWithDesktop(const std::string& path)
         return false;
     std::vector<char*> argv{setsid.data(), fork.data(), opener.data(), document.data(), nullptr};
 
-    // The host's blocked signals and handlers are not the opener's.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    const CleanSpawnAttributes attributes;
     pid_t pid = 0;
-    const bool started = posix_spawnp(&pid, setsid.c_str(), nullptr, &attributes, argv.data(), environ) == 0;
-    posix_spawnattr_destroy(&attributes);
+    const bool started = posix_spawnp(&pid, setsid.c_str(), nullptr, attributes.Get(), argv.data(), environ) == 0;
     if (!started)
         return false;
     int status = 0;
