@@ -65,7 +65,7 @@ IEffectBase::IEffectBase(int nParams, const char* channels, int nPresets, const 
 IEffectBase::~IEffectBase()
 {
     mEditor.reset();
-    mFileLoader.reset();
+    StopFileLoader();
 }
 
 void IEffectBase::PrepareProcessing()

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -318,7 +320,11 @@ private:
     bool mTransportWasPlaying = false;
     ITransportSource* mTransportSource = nullptr;
     IHostSink* mHostSink = nullptr;
+    // Made once by StartFileLoader (under mFileLoaderMutex), read from any
+    // thread through the atomic pointer, deleted by StopFileLoader.
+    std::mutex mFileLoaderMutex;
     std::unique_ptr<FileLoadThread> mFileLoader;
+    std::atomic<FileLoadThread*> mFileLoaderInUse{nullptr};
     std::function<void(const FileChoice&)> mFileLoaded;
     // The editor's edits per parameter (plain values, oldest first) that the
     // host has not echoed yet. Hosts echo in order, at once or later; an echo

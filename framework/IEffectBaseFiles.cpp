@@ -16,6 +16,7 @@ FileChoice IEffectBase::ChosenFile() const
 
 void IEffectBase::StartFileLoader(std::function<void(const FileChoice&)> done)
 {
+    std::lock_guard lock(mFileLoaderMutex);
     if (mFileLoader)
         return;
     mFileLoaded = std::move(done);
@@ -24,21 +25,26 @@ void IEffectBase::StartFileLoader(std::function<void(const FileChoice&)> done)
         if (mFileLoaded)
             mFileLoaded(ChosenFile());
     });
+    mFileLoaderInUse.store(mFileLoader.get(), std::memory_order_release);
 }
 
 void IEffectBase::StopFileLoader()
 {
+    std::lock_guard lock(mFileLoaderMutex);
+    mFileLoaderInUse.store(nullptr, std::memory_order_release);
     mFileLoader.reset();
 }
 
 bool IEffectBase::RequestFile(const char* path, size_t length)
 {
-    return mFileLoader && mFileLoader->Request(path, length);
+    FileLoadThread* loader = mFileLoaderInUse.load(std::memory_order_acquire);
+    return loader && loader->Request(path, length);
 }
 
 bool IEffectBase::FileLoadBusy() const
 {
-    return mFileLoader && mFileLoader->Busy();
+    const FileLoadThread* loader = mFileLoaderInUse.load(std::memory_order_acquire);
+    return loader && loader->Busy();
 }
 
 void IEffectBase::LogToHost(const std::string& line)
