@@ -169,7 +169,7 @@ bool IChosenFileControl::Refresh()
     }
     else
     {
-        const std::string name = !choice.name.empty()   ? choice.name
+        const std::string name = !choice.name.empty()   ? ShownName(choice)
                                  : !choice.path.empty() ? BaseName(choice.path)
                                                         : std::string("not known");
         line = "HRTF: " + OneLine(name);

@@ -46,6 +46,7 @@ struct Entry
     std::mutex loading;
     std::weak_ptr<const HRTF> set;
     std::string coverage;
+    std::string partialCoverage;
 };
 
 struct FileCache
@@ -150,6 +151,7 @@ void LoadSofa(const std::string& path, const struct stat& info, HrtfFileLoad& lo
         load.outcome = HrtfFileLoad::Outcome::kLoaded;
         load.set = std::move(set);
         load.coverage = entry->coverage;
+        load.partialCoverage = entry->partialCoverage;
         return;
     }
     GridSet grid;
@@ -171,9 +173,14 @@ void LoadSofa(const std::string& path, const struct stat& info, HrtfFileLoad& lo
     std::shared_ptr<const HRTF> set = BuildGridHrtf(grid);
     entry->set = set;
     entry->coverage = DescribeGridCoverage(grid.coverage);
+    const int covered = grid.coverage.measured + grid.coverage.interpolated;
+    if (covered < kGridDirections)
+        entry->partialCoverage =
+            "covers " + std::to_string(covered) + " of " + std::to_string(kGridDirections) + " directions";
     load.outcome = HrtfFileLoad::Outcome::kLoaded;
     load.set = std::move(set);
     load.coverage = entry->coverage;
+    load.partialCoverage = entry->partialCoverage;
 }
 }
 

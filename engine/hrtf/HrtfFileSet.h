@@ -27,6 +27,9 @@ struct HrtfFileLoad
     // kLoaded: one line on how much of the reachable directions the file's
     // measurements cover, as `cirrane info` and `hrtf import` say it.
     std::string coverage;
+    // kLoaded, when the set leaves grid directions uncovered: "covers N of M
+    // directions" (for an editor's one line); empty when it covers them all.
+    std::string partialCoverage;
 };
 
 // Loads path as above. One loaded set per file per process: keyed by the

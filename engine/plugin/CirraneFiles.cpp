@@ -55,7 +55,7 @@ std::string Cirrane::Choose(const std::string& chosen, ChoiceKind kind)
         if (load.outcome == HrtfFileLoad::Outcome::kLoaded)
         {
             choice.name = load.name;
-            choice.coverage = load.coverage;
+            choice.coverage = load.partialCoverage;
             set = std::move(load.set);
         }
         else if (load.outcome == HrtfFileLoad::Outcome::kNotFound || kind == ChoiceKind::kRestore)

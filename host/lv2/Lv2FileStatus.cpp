@@ -31,7 +31,7 @@ void Lv2FileStatus::Fill(const FileChoice& choice)
     // A path is never cut: one too long to carry is not shown at all.
     pathLength = choice.path.size() <= kMaxPathBytes ? CopyText(choice.path, path) : 0;
     path[pathLength] = '\0';
-    status.length = CopyText(choice.name, status.bytes);
+    status.length = CopyText(ShownName(choice), status.bytes);
     message.length = CopyText(choice.message, message.bytes);
 }
 

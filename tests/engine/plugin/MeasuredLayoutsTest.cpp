@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/hrtf/Hrtf.h"
+#include "engine/hrtf/HrtfFileSet.h"
 #include "engine/plugin/HeadModel.h"
 #include "tests/engine/hrtf/HrtfFixture.h"
 #include "tests/engine/plugin/CirraneFixture.h"
@@ -232,19 +233,26 @@ protected:
         EXPECT_EQ(problem, "") << layout.name << " does not load";
         EXPECT_EQ(choice.message, "");
         EXPECT_EQ(choice.path, path);
-        EXPECT_NE(choice.coverage, "") << layout.name << " loads without a coverage line";
-        if (!problem.empty() || choice.coverage.empty())
+        const HrtfFileLoad load = AcquireHrtfFile(path);
+        EXPECT_NE(load.coverage, "") << layout.name << " loads without a coverage line";
+        // The editor's line says how much is covered only when it is not everything.
+        EXPECT_EQ(choice.coverage, load.partialCoverage);
+        EXPECT_EQ(choice.coverage.empty(), load.coverage.find("nearest") == std::string::npos) << load.coverage;
+        sCoverage[kind] = load.coverage;
+        if (!problem.empty() || load.coverage.empty())
             return nullptr;
         return (sChosen[kind] = std::move(plug)).get();
     }
 
     static ShippedSet* sSet;
     static TempFolder* sFolder;
+    static std::map<ShippedLayoutKind, std::string> sCoverage;
     static std::map<ShippedLayoutKind, std::unique_ptr<Cirrane>> sChosen;
 };
 
 ShippedSet* MeasuredLayouts::sSet = nullptr;
 TempFolder* MeasuredLayouts::sFolder = nullptr;
+std::map<ShippedLayoutKind, std::string> MeasuredLayouts::sCoverage;
 std::map<ShippedLayoutKind, std::unique_ptr<Cirrane>> MeasuredLayouts::sChosen;
 }
 
@@ -323,7 +331,7 @@ TEST_F(MeasuredLayouts, EveryLayoutLoadsAndPlaysTheShippedResponsesAtItsMeasured
         Cirrane* plug = Chosen(c.kind);
         if (!plug)
             continue;
-        const std::string coverage = plug->ChosenFile().coverage;
+        const std::string coverage = sCoverage[c.kind];
         SCOPED_TRACE(coverage);
         RecordProperty(std::string(layout.name) + ".coverage", coverage);
 
