@@ -1,5 +1,6 @@
 #include "engine/hrtf/SofaReader.h"
 
+#include <dlfcn.h>
 #include <mysofa.h>
 #include <soxr.h>
 #include <sys/stat.h>
@@ -18,6 +19,22 @@
 
 namespace
 {
+// libsoxr is built with OpenMP, so a plug-in module that resamples with it
+// loads libgomp, and a host's dlclose of the module would unload libgomp
+// again: its runtime keeps buffers and thread keys that are not undone on
+// unload (and any of its threads still alive would crash). Marked never to
+// unload when the module loads, libgomp stays for the process, as it does in
+// programs that link it; the module itself still unloads.
+struct PinOpenMpRuntime
+{
+    PinOpenMpRuntime()
+    {
+        // RTLD_NOLOAD: only marks it when it is loaded, never loads it.
+        dlopen("libgomp.so.1", RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+};
+const PinOpenMpRuntime gOpenMpPinned;
+
 constexpr double kPi = 3.141592653589793;
 
 struct SofaFree
