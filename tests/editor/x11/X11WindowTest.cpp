@@ -5,6 +5,7 @@
 
 #include "editor/IPopupMenu.h"
 #include "editor/x11/IGraphicsX11.h"
+#include "tests/editor/x11/MenuWindows.h"
 #include "tests/editor/EditorTestPlug.h"
 #include "tests/host/lv2/XvfbServer.h"
 #include "tests/support/XInput.h"
@@ -24,42 +25,6 @@ namespace
 void Sleep(double seconds)
 {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
-// The first mapped override-redirect window (a menu level) and its place; 0 when none.
-Window FindMenuWindow(Display* d, XWindowAttributes& found, int skip = 0)
-{
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned n = 0;
-    Window menu = 0;
-    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
-    for (unsigned i = 0; i < n && !menu; ++i)
-    {
-        XWindowAttributes a{};
-        if (XGetWindowAttributes(d, children[i], &a) && a.override_redirect && a.map_state == IsViewable && skip-- == 0)
-        {
-            menu = children[i];
-            found = a;
-        }
-    }
-    if (children)
-        XFree(children);
-    return menu;
-}
-
-// Whether someone else (the open menu) holds the keyboard and pointer grabs,
-// so that the input sent next reaches the menu.
-bool MenuHoldsTheGrabs(Display* d)
-{
-    const Window root = DefaultRootWindow(d);
-    const int keyboard = XGrabKeyboard(d, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    if (keyboard == GrabSuccess)
-        XUngrabKeyboard(d, CurrentTime);
-    const int pointer = XGrabPointer(d, root, False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
-    if (pointer == GrabSuccess)
-        XUngrabPointer(d, CurrentTime);
-    XSync(d, False);
-    return keyboard == AlreadyGrabbed && pointer == AlreadyGrabbed;
 }
 
 class X11WindowTest : public testing::Test
