@@ -26,11 +26,11 @@ struct SofaSpec
     std::string convention = "SimpleFreeFieldHRIR";  // the SOFAConventions attribute
 };
 
-// Writes spec as an AES69 SOFA file (netCDF-4 on HDF5, no compression):
+// Writes the set described as an AES69 SOFA file (netCDF-4 on HDF5, no compression):
 // dimensions I, C, R, E, N, M; the listener, receiver, source and emitter
 // positions; Data.IR (M, R, N), Data.SamplingRate (I) and Data.Delay, (I, R)
 // when every measurement has the same delays and (M, R) otherwise. The file
 // is written to a temporary name beside path and renamed. False, with error
-// set and nothing at path, when the spec has no measurements, responses of
+// set and nothing at path, when it holds no measurements, responses of
 // unequal or zero length, or netCDF fails.
 bool WriteSofaFile(const std::string& path, const SofaSpec& spec, std::string& error);

@@ -617,6 +617,20 @@ long DifferingPixels(Display* d, Window window, const KitBitmap& png)
     return differing;
 }
 
+// Two seconds of the jalv client's output recorded with jack_rec into path;
+// wedged becomes true when JACK's graph gave the recorder no cycles.
+std::vector<std::vector<float>> RecordCirrane(JackServer& jack, const std::string& path, bool& wedged)
+{
+    const ProcessResult r =
+        jack.Client({"jack_rec", "-f", path, "-d", "2", "-b", "16", "cirrane:out_l", "cirrane:out_r"}, "", 30.0);
+    wedged = wedged || r.timedOut;
+    if (!r.timedOut)
+    {
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+    }
+    return ReadWav(path);
+}
+
 // One jalv.gtk3 session; true when JACK's graph wedged (a recording got no
 // cycles at all), which a machine whose cores are all busy now and then brings
 // about with or without an editor; nothing is judged then.
@@ -693,16 +707,7 @@ bool RunJalvGtkSession()
     EXPECT_EQ(differing, 0) << "the editor inside jalv shows what `cirrane snapshot` shows";
 
     bool wedged = false;
-    auto record = [&](const std::string& name) {
-        const ProcessResult r = jack.Client(
-            {"jack_rec", "-f", dir / name, "-d", "2", "-b", "16", "cirrane:out_l", "cirrane:out_r"}, "", 30.0);
-        wedged = wedged || r.timedOut;
-        if (!r.timedOut)
-        {
-            EXPECT_EQ(r.exitCode, 0) << r.output;
-        }
-        return ReadWav(dir / name);
-    };
+    auto record = [&](const std::string& name) { return RecordCirrane(jack, dir / name, wedged); };
     // Judged on the second of two seconds, well after any change has settled.
     const auto left = record("left.wav");
     if (wedged)
@@ -823,16 +828,7 @@ bool RunJalvGtkFileSession()
     jack.Transport(dir, "play");
 
     bool wedged = false;
-    auto record = [&](const std::string& name) {
-        const ProcessResult r = jack.Client(
-            {"jack_rec", "-f", dir / name, "-d", "2", "-b", "16", "cirrane:out_l", "cirrane:out_r"}, "", 30.0);
-        wedged = wedged || r.timedOut;
-        if (!r.timedOut)
-        {
-            EXPECT_EQ(r.exitCode, 0) << r.output;
-        }
-        return ReadWav(dir / name);
-    };
+    auto record = [&](const std::string& name) { return RecordCirrane(jack, dir / name, wedged); };
 
     // The plug-in answers jalv's patch:Get: the shipped set plays.
     EXPECT_TRUE(WaitForText(log, "\"MIT KEMAR (shipped)\"")) << ReadTextFile(log);
