@@ -2,8 +2,8 @@
 
 #include "framework/EditorParamTable.h"
 
-// The plug-in's parameter slots (the user parameters set up, the last slot
-// left as constructed, as in the plug-in) as an editor's face apart from the plug-in,
+// The plug-in's parameter slots (every user parameter set up as in the
+// plug-in) as an editor's face apart from the plug-in,
 // titled with its name: for the LV2 UI module and the editor's tests and benches.
 class CirraneParamTable : public EditorParamTable
 {

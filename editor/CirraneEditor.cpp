@@ -30,6 +30,9 @@ void LayOutCirraneEditor(IEditorParams& plug, IGraphics& graphics)
     helper.CreateLogoAnimation(p, g, 103, "resources/img/logo-anim.png");
     helper.CreatePluginName(p, g, 102, "resources/img/plugname.png");
     helper.CreateChosenFileLine(p, g);
+    // Left of the Width knob and right of the Gain knob, centred on them in height.
+    helper.CreateToggle(p, g, 15, 312, CirraneParam::kQuality, "QUALITY", 104, "resources/img/textfield.png");
+    helper.CreateToggle(p, g, 359, 312, CirraneParam::kDiffuseEq, "DIFFUSE EQ", 104, "resources/img/textfield.png");
     helper.CreateHelpButton(p, g, 116, "resources/img/help-button.png", "manual/OV-Cirrane_manual-EN.pdf");
     helper.AttachAll(g);
 }

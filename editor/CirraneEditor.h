@@ -15,7 +15,7 @@ class IGraphics;
 constexpr int kCirraneEditorWidth = 454;
 constexpr int kCirraneEditorHeight = 448;
 
-// Adds the background and the 25 controls of the Cirrane editor to an empty
+// Adds the background and the 27 controls of the Cirrane editor to an empty
 // editor of 454 x 448 pixels, in drawing order. The editor is not attached to
 // the plug-in base here; the caller does that once its resource folder has
 // served the engine.

@@ -9,6 +9,7 @@
 #include "editor/IHelpButtonControl.h"
 #include "editor/IKnobMultiControl.h"
 #include "editor/ITextControl.h"
+#include "editor/IToggleCaptionControl.h"
 
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,11 @@ IText GUIHelper9::CaptionStyle()
     style.mEntryBackground = IColor(255, 0, 0, 0);
     style.mEntryForeground = IColor(255, 240, 240, 255);
     return style;
+}
+
+IText GUIHelper9::ToggleLabelStyle(const IColor& color)
+{
+    return IText("Tahoma", 12, IText::kStyleBold, color, IText::kAlignCenter);
 }
 
 IText GUIHelper9::VersionStyle(const IColor& color)
@@ -126,6 +132,14 @@ void GUIHelper9::CreateChosenFileLine(IEditorParams* plug, IGraphics* graphics)
     const int rule = 24;
     mTexts.push_back(new IChosenFileControl(plug, IRECT(rule, 204, graphics->Width() - rule, 228),
                                             VersionStyle(mVersionColor), MessageStyle()));
+}
+
+void GUIHelper9::CreateToggle(IEditorParams* plug, IGraphics* graphics, int x, int y, int paramIdx, const char* label,
+                              int fieldBitmapId, const char* fieldFileName)
+{
+    const IStripBitmap field = LoadStrip(graphics, fieldBitmapId, fieldFileName, 1);
+    mTexts.push_back(
+        new IToggleCaptionControl(plug, x, y, paramIdx, label, ToggleLabelStyle(mLabelColor), field, CaptionStyle()));
 }
 
 void GUIHelper9::CreateLogoAnimation(IEditorParams* plug, IGraphics* graphics, int bitmapId, const char* fileName)

@@ -35,6 +35,10 @@ public:
     // knobs' labels and the rule above the lower knobs; a click chooses
     // another. Nothing shows while the face takes no files.
     void CreateChosenFileLine(IEditorParams* plug, IGraphics* graphics);
+    // A parameter of named values as a small label over a value field, as
+    // wide as the field's bitmap, its top left at (x, y); a click steps the value.
+    void CreateToggle(IEditorParams* plug, IGraphics* graphics, int x, int y, int paramIdx, const char* label,
+                      int fieldBitmapId, const char* fieldFileName);
     void CreateLogoAnimation(IEditorParams* plug, IGraphics* graphics, int bitmapId, const char* fileName);
     void CreatePluginName(IEditorParams* plug, IGraphics* graphics, int bitmapId, const char* fileName);
     // The button, and the message it shows over the editor when the manual cannot be opened (the last text).
@@ -44,6 +48,8 @@ public:
 
     static IText KnobLabelStyle(const IColor& color);
     static IText CaptionStyle();
+    // The label over a toggle's field: the knob labels' face and colour, smaller.
+    static IText ToggleLabelStyle(const IColor& color);
     static IText VersionStyle(const IColor& color);
     // The help button's message when the manual cannot be opened, and the
     // chosen file's problems: the editor's warnings.

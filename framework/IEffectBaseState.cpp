@@ -1,5 +1,6 @@
 // Saved state and presets of IEffectBase: the parameter values as consecutive
-// little-endian doubles in index order, nothing else.
+// little-endian doubles in index order. A file record (StateFileRecord.h)
+// between them is skipped.
 #include "framework/IEffectBase.h"
 
 #include <cmath>
@@ -32,15 +33,25 @@ int IEffectBase::UnserializeParams(const StateBuffer& state, int startPos)
 {
     std::lock_guard lock(mMutex);
     int pos = startPos;
+    bool missing = false;
     for (IParam& param : mParams)
     {
+        // A parameter newer than the state takes what the older state stands for.
+        if (missing && param.HasOlderStateValue())
+        {
+            param.SetValue(param.OlderStateValue());
+            continue;
+        }
         if (pos < 0)
-            break;
+            continue;
+        pos += FileRecordBytesAt(state, pos);
         double v = 0.0;
-        // The values end where a record begins, as they would at the end.
-        pos = IsFileRecordAt(state, pos) ? -1 : state.GetDouble(&v, pos);
+        pos = state.GetDouble(&v, pos);
         if (pos < 0)
-            v = 0.0;
+        {
+            missing = true;
+            v = param.HasOlderStateValue() ? param.OlderStateValue() : 0.0;
+        }
         // A NaN or infinity from a damaged chunk must not reach the engine.
         if (std::isfinite(v))
             param.SetValue(v < param.Min() ? param.Min() : std::fmin(v, param.Max()));
@@ -59,11 +70,15 @@ std::string IEffectBase::StateProblem(const StateBuffer& state) const
         return "is empty";
     if (size < kMinStateBytes || size % 8 != 0)
         return "holds " + std::to_string(size) + " bytes, not a whole number of 8-byte values";
-    for (int i = 0; i < ParamCount() && 8 * i < size && !IsFileRecordAt(state, 8 * i); ++i)
+    int pos = 0;
+    for (int i = 0; i < ParamCount(); ++i)
     {
+        pos += FileRecordBytesAt(state, pos);
+        if (pos + 8 > size)
+            break;
         const IParam& param = mParams[static_cast<size_t>(i)];
         double v = 0.0;
-        state.GetDouble(&v, 8 * i);
+        pos = state.GetDouble(&v, pos);
         if (std::isfinite(v) && v >= param.Min() && v <= param.Max())
             continue;
         char text[128];
@@ -86,7 +101,10 @@ bool IEffectBase::StateEquals(const StateBuffer& data, int startPos)
     for (const IParam& param : mParams)
     {
         double stored = 0.0;
-        if (pos > data.Size() || data.GetDouble(&stored, static_cast<int>(pos)) < 0)
+        if (pos > data.Size())
+            return false;
+        pos += FileRecordBytesAt(data, static_cast<int>(pos));
+        if (data.GetDouble(&stored, static_cast<int>(pos)) < 0)
             return false;
         pos += 8;
         const float a = static_cast<float>(param.Value());

@@ -75,6 +75,17 @@ public:
     // Exact, case-sensitive match; outValue is left alone when nothing matches.
     bool ValueForDisplayText(const char* text, int* outValue) const;
 
+    // The value a saved state written before this parameter existed stands
+    // for: the state reader gives it to the parameter when the state holds no
+    // value for its slot.
+    void SetOlderStateValue(double v)
+    {
+        mHasOlderStateValue = true;
+        mOlderStateValue = v;
+    }
+    bool HasOlderStateValue() const { return mHasOlderStateValue; }
+    double OlderStateValue() const { return mOlderStateValue; }
+
     ParamKind Kind() const { return mKind; }
     double Value() const { return mValue; }
     double Min() const { return mMin; }
@@ -101,5 +112,7 @@ private:
     std::string mGroup;
     bool mNegateDisplay = false;
     bool mCanAutomate = true;
+    bool mHasOlderStateValue = false;
+    double mOlderStateValue = 0.0;
     std::vector<DisplayText> mDisplayTexts;
 };

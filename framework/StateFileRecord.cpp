@@ -30,6 +30,20 @@ bool IsFileRecordAt(const StateBuffer& state, int pos)
     return pos >= 0 && pos + 8 <= state.Size() && std::memcmp(state.Data() + pos, kTag, sizeof kTag) == 0;
 }
 
+int FileRecordBytesAt(const StateBuffer& state, int pos)
+{
+    if (!IsFileRecordAt(state, pos))
+        return 0;
+    const int left = state.Size() - pos;
+    if (left < kStateFileRecordHeaderBytes)
+        return left;
+    const uint32_t length = GetU32(state.Data() + pos + 12);
+    if (length > kMaxStateFilePathBytes)
+        return left;
+    const int whole = kStateFileRecordHeaderBytes + static_cast<int>(length) + (8 - static_cast<int>(length) % 8) % 8;
+    return whole < left ? whole : left;
+}
+
 bool AppendFileRecord(StateBuffer& state, const std::string& path)
 {
     if (path.empty() || path.size() > kMaxStateFilePathBytes)

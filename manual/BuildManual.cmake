@@ -44,6 +44,9 @@ run(${CIRRANE} snapshot editor.png --azimuth 90 --elevation -20)
 run(${PNG_TO_PDF} editor.png editor.pdf 144)
 run(${CIRRANE} hrtf plot hrtf.png)
 run(${PNG_TO_PDF} hrtf.png hrtf.pdf 160)
+# The two qualities and the equaliser, as bench/render/quality_deviation.sh draws them.
+run(${PNG_TO_PDF} ${SOURCE_DIR}/../docs/quality-rates.png quality-rates.pdf 160)
+run(${PNG_TO_PDF} ${SOURCE_DIR}/../docs/diffuse-eq.png diffuse-eq.pdf 160)
 
 # What `cirrane info` prints about the parameters and the latency: the ranges
 # come from the program, not from a copy in the text.

@@ -2,7 +2,9 @@
 // together, each run once per host cycle on this one thread, the source
 // moving every cycle. Prints p50/p99/max of the whole cycle against the
 // cycle's deadline, instances per core from p99 and from the mean, and the
-// memory an instance costs. Pin it to one core (bench/host/host_cycles.sh does).
+// memory an instance costs. --quality sets every instance's Quality port
+// (classic or high; the port's default otherwise). Pin it to one core
+// (bench/host/host_cycles.sh does).
 #include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -26,7 +28,9 @@ namespace
 {
 
 constexpr double kRate = 48000.0;
-constexpr double kOrbitSeconds = 10.0;  // the source circles the head once in this time
+constexpr double kOrbitSeconds = 10.0;    // the source circles the head once in this time
+constexpr float kDefaultQuality = -1.0f;  // leave the Quality port at its default
+constexpr const char* kQualityPort = "quality";
 
 struct Options
 {
@@ -42,17 +46,21 @@ struct Options
     bool search = false;  // also find the largest N that fits
     bool memory = false;
     int memoryInstances = 16;
-    std::string trace;  // file for every cycle, one line each: frames N repetition cycle µs page-faults preempted
+    std::string trace;    // file for every cycle, one line each: frames N repetition cycle µs page-faults preempted
+    std::string quality;  // --quality as typed; empty: the port's default
+    float qualityValue = kDefaultQuality;
 };
 
 [[noreturn]] void Usage(const char* message)
 {
     std::fprintf(stderr, "bench_host_cycles: %s\n", message);
-    std::fprintf(stderr,
-                 "usage: bench_host_cycles [--instances 1,8,16,64] [--frames 64,256,1024] [--seconds S] [--repeat R]\n"
-                 "                         [--paced | --spin] [--evict KiB] [--search] [--trace FILE] [--bundle DIR] "
-                 "[--uri URI]\n"
-                 "       bench_host_cycles --memory [--instances N] [--bundle DIR] [--uri URI]\n");
+    std::fprintf(
+        stderr,
+        "usage: bench_host_cycles [--instances 1,8,16,64] [--frames 64,256,1024] [--seconds S] [--repeat R]\n"
+        "                         [--paced | --spin] [--evict KiB] [--search] [--trace FILE] [--bundle DIR] "
+        "[--uri URI]\n"
+        "                         [--quality classic|high]\n"
+        "       bench_host_cycles --memory [--instances N] [--bundle DIR] [--uri URI] [--quality classic|high]\n");
     std::exit(2);
 }
 
@@ -127,6 +135,16 @@ Options Parse(int argc, char** argv)
             o.bundle = value();
         else if (a == "--uri")
             o.uri = value();
+        else if (a == "--quality")
+        {
+            o.quality = value();
+            if (o.quality == "classic")
+                o.qualityValue = 0.0f;
+            else if (o.quality == "high")
+                o.qualityValue = 1.0f;
+            else
+                Usage(("--quality takes classic or high, not '" + o.quality + "'").c_str());
+        }
         else
             Usage(("unknown option " + a).c_str());
     }
@@ -175,14 +193,16 @@ ThreadEvents Events()
 }
 
 // One measurement: N fresh instances, activated together, then every cycle
-// each instance's azimuth moves on and each runs once.
+// each instance's azimuth moves on and each runs once. With a quality set,
+// each instance first runs once untimed: the run that takes the port's value
+// (a switch of rendering restarts it) is left out.
 struct Pacing
 {
     bool paced = false, spin = false;
     int evictKiB = 0;
 };
 
-Run Measure(Lv2BenchHost& host, int count, int frames, double seconds, const Pacing& pacing)
+Run Measure(Lv2BenchHost& host, int count, int frames, double seconds, const Pacing& pacing, float quality)
 {
     const bool paced = pacing.paced, spin = pacing.spin;
     std::vector<uint64_t> evict(static_cast<size_t>(pacing.evictKiB) * 1024 / sizeof(uint64_t));
@@ -194,7 +214,12 @@ Run Measure(Lv2BenchHost& host, int count, int frames, double seconds, const Pac
         if (!plugs.back())
             throw std::runtime_error("the plug-in refused to instantiate");
         azimuth.push_back(&plugs.back()->Control("azimuth"));
+        if (quality != kDefaultQuality)
+            plugs.back()->Control(kQualityPort) = quality;
     }
+    if (quality != kDefaultQuality)
+        for (auto& p : plugs)
+            p->Run(static_cast<uint32_t>(frames));
     const int cycles = std::max(1, static_cast<int>(seconds * kRate / frames));
     const double period = frames / kRate;
     const double step = 360.0 * period / kOrbitSeconds;
@@ -332,11 +357,11 @@ void PrintRow(const Row& r)
 // most 0.1 % of cycles late without the thread being switched out (byLate). Bisects on N, one measurement each.
 constexpr int kSearchLimit = 256;
 
-int LargestFitting(Lv2BenchHost& host, int frames, double seconds, const Pacing& pacing, bool byLate)
+int LargestFitting(Lv2BenchHost& host, int frames, double seconds, const Pacing& pacing, float quality, bool byLate)
 {
     const double deadline = frames / kRate;
     auto fits = [&](int n) {
-        const Row r = Summarise(frames, n, {Measure(host, n, frames, seconds, pacing)});
+        const Row r = Summarise(frames, n, {Measure(host, n, frames, seconds, pacing, quality)});
         return byLate ? r.lateUnpreempted <= 0.001 : r.p99 <= deadline;
     };
     int lo = 0, hi = 1;
@@ -374,7 +399,7 @@ Memory Sample()
 
 // Instances added one at a time, each run for a second of 256-frame cycles
 // first, so that what its first runs allocate is counted.
-void MeasureMemory(Lv2BenchHost& host, int count)
+void MeasureMemory(Lv2BenchHost& host, int count, float quality)
 {
     constexpr int kFrames = 256;
     std::vector<std::unique_ptr<Lv2BenchHost::Instance>> plugs;
@@ -386,6 +411,8 @@ void MeasureMemory(Lv2BenchHost& host, int count)
         if (!plugs.back())
             throw std::runtime_error("the plug-in refused to instantiate");
         float& azimuth = plugs.back()->Control("azimuth");
+        if (quality != kDefaultQuality)
+            plugs.back()->Control(kQualityPort) = quality;
         for (int c = 0; c < static_cast<int>(kRate / kFrames); ++c)
         {
             azimuth = static_cast<float>(std::remainder(c * 360.0 * kFrames / (kRate * kOrbitSeconds), 360.0));
@@ -394,7 +421,10 @@ void MeasureMemory(Lv2BenchHost& host, int count)
         after.push_back(Sample());
     }
     const double mb = 1.0 / (1024.0 * 1024.0);
-    std::printf("| memory, %d instances | RSS MiB | heap MiB |\n|---|---|---|\n", count);
+    std::printf("| memory, %d instances%s | RSS MiB | heap MiB |\n|---|---|---|\n", count,
+                quality == kDefaultQuality ? ""
+                : quality == 0.0f          ? ", Quality classic"
+                                           : ", Quality high");
     std::printf("| first instance | %.2f | %.2f |\n", (after[0].rss - base.rss) * mb, (after[0].heap - base.heap) * mb);
     if (count > 1)
         std::printf("| each further instance (mean of %d) | %.2f | %.2f |\n", count - 1,
@@ -412,19 +442,38 @@ int main(int argc, char** argv)
     try
     {
         Lv2BenchHost host(o.bundle, o.uri);
+        if (o.qualityValue != kDefaultQuality)
+        {
+            // A module built before the Quality parameter has no such port: say so rather than measure the default.
+            const std::unique_ptr<Lv2BenchHost::Instance> first = host.Create(kRate, 64, 0);
+            if (!first)
+                throw std::runtime_error("the plug-in refused to instantiate");
+            try
+            {
+                first->Control(kQualityPort);
+            }
+            catch (const std::runtime_error&)
+            {
+                std::fprintf(stderr,
+                             "bench_host_cycles: --quality: %s in %s has no control port \"%s\" (built before the "
+                             "Quality parameter?)\n",
+                             o.uri.c_str(), o.bundle.c_str(), kQualityPort);
+                return 2;
+            }
+        }
         if (o.memory)
         {
-            MeasureMemory(host, o.memoryInstances);
+            MeasureMemory(host, o.memoryInstances, o.qualityValue);
             return 0;
         }
         const Pacing pacing{o.paced, o.spin, o.evictKiB};
         std::printf("%s at 48 kHz, %g s of audio per measurement, %d repetitions, %s cycles, %d KiB written between "
-                    "cycles, source moving\n\n",
+                    "cycles, source moving, Quality %s\n\n",
                     o.uri.c_str(), o.seconds, o.repeat,
                     o.spin    ? "paced (spinning)"
                     : o.paced ? "paced"
                               : "back-to-back",
-                    o.evictKiB);
+                    o.evictKiB, o.quality.empty() ? "at the port's default" : o.quality.c_str());
         PrintHeader();
         std::FILE* trace = o.trace.empty() ? nullptr : std::fopen(o.trace.c_str(), "w");
         if (!o.trace.empty() && trace == nullptr)
@@ -435,7 +484,7 @@ int main(int argc, char** argv)
                 std::vector<Run> reps;
                 for (int k = 0; k < o.repeat; ++k)
                 {
-                    reps.push_back(Measure(host, count, frames, o.seconds, pacing));
+                    reps.push_back(Measure(host, count, frames, o.seconds, pacing, o.qualityValue));
                     for (size_t c = 0; trace != nullptr && c < reps.back().cycles.size(); ++c)
                         std::fprintf(trace, "%d %d %d %zu %.2f %d %d\n", frames, count, k, c,
                                      reps.back().cycles[c] * 1e6, reps.back().faults[c],
@@ -451,8 +500,8 @@ int main(int argc, char** argv)
                         "|\n|---|---|---|\n");
             for (int frames : o.frames)
             {
-                const int byP99 = LargestFitting(host, frames, o.seconds, pacing, false);
-                const int byLate = LargestFitting(host, frames, o.seconds, pacing, true);
+                const int byP99 = LargestFitting(host, frames, o.seconds, pacing, o.qualityValue, false);
+                const int byLate = LargestFitting(host, frames, o.seconds, pacing, o.qualityValue, true);
                 std::printf("| %d | %d | %d |\n", frames, byP99, byLate);
                 std::fflush(stdout);
             }

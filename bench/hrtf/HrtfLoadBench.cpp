@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/hrtf/AlignedHrtf1.h"
 #include "engine/hrtf/HrtfFileSet.h"
 #include "engine/hrtf/HrtfLoader.h"
 #include "engine/hrtf/ResampleBuffer.h"
@@ -151,6 +152,30 @@ void BuildAndResample(benchmark::State& state)
     }
 }
 BENCHMARK(BuildAndResample)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000)->Unit(benchmark::kMicrosecond);
+
+// Both aligned variants of the shipped set (without and with the
+// diffuse-field equaliser) at the host rate in state.range(0), as the
+// time-aligned renderer takes them. Nothing holds them between iterations,
+// so each one builds anew, the equaliser included. Counters: the bytes each
+// variant holds.
+void BuildAlignedVariants(benchmark::State& state)
+{
+    static const auto set = LoadHrtfSet(CIRRANE_RESOURCE_DIR);
+    const double rate = static_cast<double>(state.range(0));
+    size_t plain = 0, equalised = 0;
+    for (auto _ : state)
+    {
+        const AlignedHrtf1 a(*set, rate, false);
+        const AlignedHrtf1 b(*set, rate, true);
+        plain = a.StorageBytes();
+        equalised = b.StorageBytes();
+        if (a.Length() == 0 || b.Length() == 0)
+            state.SkipWithError("no data files in " CIRRANE_RESOURCE_DIR);
+    }
+    state.counters["bytes"] = static_cast<double>(plain);
+    state.counters["bytes_equalised"] = static_cast<double>(equalised);
+}
+BENCHMARK(BuildAlignedVariants)->Arg(48000)->Arg(192000)->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK_MAIN();

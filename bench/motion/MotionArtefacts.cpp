@@ -1,6 +1,7 @@
 // How smooth motion is: a steady tone rendered with a moving source, and the
 // energy the output holds away from the tone (clicks, zipper noise, the
-// crossfades' own modulation) against the whole output. A moving source
+// crossfades' own modulation) against the whole output, for each rendering
+// quality (High with its Diffuse EQ, the default). A moving source
 // legitimately shifts and modulates the tone by a few hertz; everything more
 // than kGuardHz away from it counts as artefact.
 //   bench_motion [--hrtf DATA-FOLDER]
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +28,14 @@ constexpr double kGuardHz = 100.0;
 constexpr double kAmplitude = 0.25;
 constexpr int kSettleFrames = kRate;  // the start and its fade-in are left out
 constexpr int kAnalysed = 1 << 19;    // frames, about 10.9 s
+
+// Quality as `cirrane render --quality` takes it.
+struct Quality
+{
+    const char* name;
+    const char* word;
+};
+constexpr Quality kQualities[] = {{"Classic", "classic"}, {"High", "high"}};
 
 struct Motion
 {
@@ -113,16 +123,26 @@ int main(int argc, char** argv)
     std::printf("Motion artefacts at %d Hz: output energy more than %.0f Hz from a steady tone, against the whole\n"
                 "output (worse ear), in dB; 10.9 s analysed after 1 s of settling, blocks of 512 frames\n",
                 kRate, kGuardHz);
-    std::printf("  %-40s %12s %12s\n", "motion", "500 Hz", "4 kHz");
+    std::printf("  %-40s", "motion");
+    for (const Quality& quality : kQualities)
+        for (const char* tone : {"500 Hz", "4 kHz"})
+            std::printf(" %15s", (std::string(quality.name) + " " + tone).c_str());
+    std::printf("\n");
     for (const Motion& motion : Motions())
     {
         std::printf("  %-40s", motion.name);
-        for (double tone : tones)
+        for (const Quality& quality : kQualities)
         {
-            const auto out = Render(*plug, motion.settings, tone);
-            std::printf(" %9.1f dB", std::max(ArtefactDb(out[0], tone), ArtefactDb(out[1], tone)));
+            RenderSettings settings = motion.settings;
+            settings.parameters.quality = quality.word;
+            for (double tone : tones)
+            {
+                const auto out = Render(*plug, settings, tone);
+                std::printf(" %12.1f dB", std::max(ArtefactDb(out[0], tone), ArtefactDb(out[1], tone)));
+            }
         }
         std::printf("\n");
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -22,6 +22,7 @@
 #include "engine/plugin/HeadModel.h"
 #include "engine/plugin/ResourceLocator.h"
 #include "engine/plugin/SampleRates.h"
+#include "engine/render/SpatialRenderer1.h"
 
 namespace
 {
@@ -74,6 +75,9 @@ Cirrane::Cirrane(const PlatformContext& platform)
     for (auto& pair : mEarProcessors)
         pair = std::make_unique<BufProcessObjSmooth2>(makeConvolver(), makeConvolver(), kBlockLength);
     mFixedBuffer = std::make_unique<FixedBufferObj>(kBlockLength);
+    mRenderer = std::make_unique<SpatialRenderer1>();
+    mHighQuality = ParamAt(kQuality)->Value() >= 0.5;
+    mDiffuseEq = ParamAt(kDiffuseEq)->Value() >= 0.5;
 
     if (editor)
         AttachEditor(std::move(editor));
@@ -108,6 +112,11 @@ void Cirrane::ParameterChanged(int index)
     case kElevation: mElevationSmoother->SetTarget(-ParamAt(kElevation)->Value()); break;
     case kSourceWidth: mWidthSmoother->SetTarget(ParamAt(kSourceWidth)->Value()); break;
     case kGain: mGainSmoother->SetTarget(ParamAt(kGain)->GainFromDecibels()); break;
+    case kQuality: SetQuality(ParamAt(kQuality)->Value() >= 0.5); break;
+    case kDiffuseEq:
+        mDiffuseEq = ParamAt(kDiffuseEq)->Value() >= 0.5;
+        SelectAlignedSource();
+        break;
     default: return;
     }
 }
@@ -121,8 +130,32 @@ void Cirrane::PrepareProcessing()
     for (CirraneConvolver* convolver : mConvolvers)
         convolver->SetRunsAhead(mShortBlocks);
     ReserveWorkingBuffers();
-    ChangeLatency(mShortBlocks ? kLatencyShortBlocks : kLatencyDirect);
+    if (mAlignedRate != SampleRate() || !mAligned.plain)
+        UseAligned(AcquireAligned(mHrtf, SampleRate()));
+    mRenderer->Prepare(SampleRate(), std::max(BlockSize(), kBlockLength), mShortBlocks, AlignedReserve(mAligned));
+    SelectAlignedSource();
+    // The bypass delay gets room for either rendering's latency, so that a
+    // switch of Quality allocates nothing.
+    ChangeLatency(std::max(mShortBlocks ? kLatencyShortBlocks : kLatencyDirect, mRenderer->LatencyFrames()));
+    ChangeLatency(LatencyInForce());
     RestartProcessing();
+}
+
+int Cirrane::LatencyInForce() const
+{
+    if (mHighQuality)
+        return mRenderer->LatencyFrames();
+    return mShortBlocks ? kLatencyShortBlocks : kLatencyDirect;
+}
+
+void Cirrane::SetQuality(bool high)
+{
+    std::lock_guard lock(Mutex());
+    if (high == mHighQuality)
+        return;
+    mHighQuality = high;
+    RestartProcessing();
+    ChangeLatency(LatencyInForce());
 }
 
 void Cirrane::RestartProcessing() noexcept
@@ -144,6 +177,7 @@ void Cirrane::RestartProcessing() noexcept
     mElevationSmoother->ResetTo(-ParamAt(kElevation)->Value());
     mWidthSmoother->ResetTo(ParamAt(kSourceWidth)->Value());
     mFixedBuffer->Reset();
+    mRenderer->Restart();
 }
 
 void Cirrane::ReserveWorkingBuffers()
@@ -296,6 +330,11 @@ void Cirrane::ProcessPiece(double** inputs, double** outputs, int nFrames)
     }
 
     mRestarter.Apply(mIns);
+    if (mHighQuality)
+    {
+        ProcessHighQuality(outputs, nFrames, stopping);
+        return;
+    }
 
     const bool shortBlocks = mShortBlocks;
     const int ears = std::min(2, static_cast<int>(mOuts.size()));

@@ -13,17 +13,22 @@
 #include "engine/plugin/SecureRestarter.h"
 #include "framework/IEffectBase.h"
 
+class AlignedHrtf1;
 class BlockSpectrumCache1;
 class BufProcessObjSmooth2;
 class CirraneConvolver;
 class FixedBufferObj;
 class HRTF;
+class SpatialRenderer1;
 struct EarDelays;
 struct PlatformContext;
 
-// The plug-in class: four user parameters, one crossfading convolver pair per
-// ear, the measured HRTF set and the short-block adapter. The base drives it
-// through ProcessBlock, PrepareProcessing, RestartProcessing and ParameterChanged.
+// The plug-in class: the user parameters, the measured HRTF set and two
+// renderings. Classic (Quality 0, the first versions' sound): one crossfading
+// convolver pair per ear and the short-block adapter. High (Quality 1): the
+// time-aligned renderer on the set's aligned, band-limited responses. The base
+// drives it through ProcessBlock, PrepareProcessing, RestartProcessing and
+// ParameterChanged.
 class Cirrane : public IEffectBase
 {
 public:
@@ -33,7 +38,9 @@ public:
         kElevation = CirraneParam::kElevation,
         kSourceWidth = CirraneParam::kSourceWidth,
         kGain = CirraneParam::kGain,
-        kNumParams = kCirraneParamSlots  // the fifth slot is never set up
+        kQuality = CirraneParam::kQuality,      // 0 Classic, 1 High
+        kDiffuseEq = CirraneParam::kDiffuseEq,  // High quality's equaliser, 0 off
+        kNumParams = kCirraneParamSlots
     };
 
     static constexpr int kBlockLength = 1024;  // convolver block and short-block adapter size
@@ -53,8 +60,12 @@ public:
     // Audio thread, mutex held: empty convolvers and adapter, direction
     // smoothers on their targets, the fade-in armed.
     void RestartProcessing() noexcept override;
-    // Any thread; takes the base's mutex.
+    // Any thread; takes the base's mutex. A change of Quality restarts the
+    // rendering (it fades in again, as after a transport start) and reports
+    // the latency of the rendering it switches to.
     void ParameterChanged(int index) override;
+    // The rendering in force: Quality 1.
+    bool HighQuality() const { return mHighQuality; }
 
     // The folder the shipped HRTF set was read from (empty when none was found).
     const std::string& ResourceFolder() const { return mResourceFolder; }
@@ -91,6 +102,24 @@ private:
     };
     std::string Choose(const std::string& path, ChoiceKind kind);
     void InstallHrtf(std::shared_ptr<const HRTF> set);
+    // High quality: the set's aligned responses at `rate`, without and with
+    // the equaliser. Main or worker thread, may allocate.
+    struct AlignedPair
+    {
+        std::shared_ptr<const AlignedHrtf1> plain, equalised;
+    };
+    static AlignedPair AcquireAligned(const std::shared_ptr<const HRTF>& set, double rate);
+    // Response samples the renderer reserves for a pair, with room for a
+    // longer set chosen later.
+    static int AlignedReserve(const AlignedPair& aligned);
+    // Mutex held: the renderer takes the pair's response source for the equaliser switch.
+    void UseAligned(AlignedPair aligned);
+    void SelectAlignedSource();
+    void SetQuality(bool high);
+    int LatencyInForce() const;
+    void ProcessHighQuality(double** outputs, int nFrames, bool stopping);
+    // High quality: the user's gain, per sample, on the mono input.
+    void ApplyGain();
     void ReserveWorkingBuffers();
     void ProcessPiece(double** inputs, double** outputs, int nFrames);
     void FinishBlock(double** outputs, int nFrames, bool stopping);
@@ -127,6 +156,13 @@ private:
     mutable std::mutex mChoiceMutex;
     FileChoice mChoice;
     std::atomic<bool> mPlaysShippedSet{true};  // for RefusalAt, on any thread
+
+    // High quality. mAligned follows mHrtf at SampleRate().
+    std::unique_ptr<SpatialRenderer1> mRenderer;
+    AlignedPair mAligned;
+    double mAlignedRate = 0.0;
+    bool mHighQuality = true;
+    bool mDiffuseEq = true;
 
     // The four convolvers transform each mono block once, here.
     std::unique_ptr<BlockSpectrumCache1> mBlockSpectra;

@@ -10,6 +10,7 @@
 
 #include "engine/hrtf/Hrtf.h"
 #include "engine/hrtf/HrtfFileSet.h"
+#include "engine/render/SpatialRenderer1.h"
 #include "framework/StateFileRecord.h"
 
 namespace
@@ -87,19 +88,41 @@ std::string Cirrane::Choose(const std::string& chosen, ChoiceKind kind)
 
 void Cirrane::InstallHrtf(std::shared_ptr<const HRTF> set)
 {
+    double rate;
+    {
+        std::lock_guard lock(Mutex());
+        if (set == mHrtf)
+            return;
+        rate = SampleRate();
+    }
+    // High quality's responses of the new set, made here, off the audio thread.
+    AlignedPair aligned = AcquireAligned(set, rate);
     std::shared_ptr<const HRTF> previous;
     {
         std::lock_guard lock(Mutex());
         if (set == mHrtf)
             return;
+        // The host prepared another rate meanwhile.
+        if (rate != SampleRate())
+            aligned = AcquireAligned(set, SampleRate());
         // All sets hold 128-sample responses; a longer one gets room here,
         // off the audio thread.
         mMix.Reserve(std::max(set->LongestResponse(), mHrtf->LongestResponse()));
         previous = std::exchange(mHrtf, std::move(set));
         mPlaysShippedSet.store(mHrtf == mShippedHrtf, std::memory_order_release);
+        std::swap(mAligned, aligned);
+        mAlignedRate = SampleRate();
+        if (AlignedReserve(mAligned) / 2 > mRenderer->ReservedResponseLength())
+        {
+            // Longer responses than any before: the renderer makes room and starts again.
+            mRenderer->Prepare(SampleRate(), std::max(BlockSize(), kBlockLength), mShortBlocks,
+                               AlignedReserve(mAligned));
+            RestartProcessing();
+        }
+        SelectAlignedSource();
     }
-    // The previous set is released here, outside the mutex and off the audio
-    // thread (freed when no other instance holds it).
+    // The previous set and its aligned responses are released here, outside
+    // the mutex and off the audio thread (freed when no other instance holds them).
 }
 
 FileChoice Cirrane::ChosenFile() const
@@ -110,17 +133,24 @@ FileChoice Cirrane::ChosenFile() const
 
 bool Cirrane::SaveState(StateBuffer& state)
 {
-    if (!SerializeParams(state))
-        return false;
     const std::string path = ChosenFile().path;
-    return path.empty() || AppendFileRecord(state, path);
+    if (path.empty())
+        return SerializeParams(state);
+    // The record keeps the place where every version looks for it; the
+    // values of later parameters follow it.
+    StateBuffer values;
+    if (!SerializeParams(values))
+        return false;
+    const int before = 8 * kCirraneFileRecordSlot;
+    return state.PutBytes(values.Data(), before) && AppendFileRecord(state, path) &&
+           (values.Size() == before || state.PutBytes(values.Data() + before, values.Size() - before));
 }
 
 int Cirrane::LoadState(const StateBuffer& state, int startPos)
 {
     const int pos = IEffectBase::LoadState(state, startPos);
     std::string path;
-    if (!FindFileRecord(state, startPos + 8 * ParamCount(), path))
+    if (!FindFileRecord(state, startPos, path))
         path.clear();
     if (path != ChosenFile().path)
         Choose(path, ChoiceKind::kRestore);
@@ -132,7 +162,7 @@ bool Cirrane::StateEquals(const StateBuffer& data, int startPos)
     if (!IEffectBase::StateEquals(data, startPos))
         return false;
     std::string path;
-    if (!FindFileRecord(data, 8 * (startPos + ParamCount()), path))
+    if (!FindFileRecord(data, 8 * startPos, path))
         path.clear();
     return path == ChosenFile().path;
 }

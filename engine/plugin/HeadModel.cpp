@@ -26,5 +26,5 @@ EarDelays ComputeEarDelays(double smoothedAzimuth, double dataElevation, double 
     const double d0 = std::sqrt((-kEarOffset - sx) * (-kEarOffset - sx) + sy * sy + sz * sz);
     const double d1 = std::sqrt((kEarOffset - sx) * (kEarOffset - sx) + sy * sy + sz * sz);
     const double k = 1.0 + 3.0 * (width - 1.0) / 89.0;
-    return {a, d0 / kSpeedOfSound * k, d1 / kSpeedOfSound * k};
+    return {a, d0 / kSpeedOfSound * k, d1 / kSpeedOfSound * k, kSourceDistance / kSpeedOfSound * k};
 }

@@ -7,6 +7,9 @@ struct EarDelays
     double dataAzimuth;  // degrees, 0 (included) to 360 (excluded), data convention
     double t0;           // seconds, ear 0 (x = -0.11 m)
     double t1;           // seconds, ear 1 (x = +0.11 m)
+    // Seconds, the flight time to the head's centre scaled like the ears'
+    // (k * 1.4 m / 340 m/s): what both ears have in common.
+    double centre;
 };
 
 // smoothedAzimuth is the negated Azimuth parameter, dataElevation the negated

@@ -111,12 +111,13 @@ Lv2Instance::~Lv2Instance()
 
 void Lv2Instance::ConnectPort(uint32_t port, void* data)
 {
+    if (const int param = Lv2PortParam(port, mInputs); param >= 0)
+    {
+        mParamPorts[param] = static_cast<const float*>(data);
+        return;
+    }
     switch (port)
     {
-    case kPortAzimuth:
-    case kPortElevation:
-    case kPortSourceWidth:
-    case kPortGain: mParamPorts[port - kPortAzimuth] = static_cast<const float*>(data); break;
     case kPortEnabled: mEnabledPort = static_cast<const float*>(data); break;
     case kPortLatency: mLatencyPort = static_cast<float*>(data); break;
     case kPortControl: mControlPort = static_cast<const LV2_Atom_Sequence*>(data); break;

@@ -96,7 +96,7 @@ private:
     double mSampleRate = 0.0;
 
     // Host buffers as last connected; any may be null.
-    const float* mParamPorts[kLv2ParamPorts] = {};
+    const float* mParamPorts[kLv2ParamPorts] = {};  // by user parameter index (Lv2PortParam)
     const float* mEnabledPort = nullptr;
     float* mLatencyPort = nullptr;
     const LV2_Atom_Sequence* mControlPort = nullptr;

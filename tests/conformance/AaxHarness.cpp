@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "description/CirraneDescription.h"
 #include "framework/MakeFourCC.h"
 #include "framework/StateBuffer.h"
 #include "framework/StateFileRecord.h"
@@ -32,11 +34,16 @@ public:
 
     int ReportedLatency() override { return mInstance.ReportedLatency(); }
 
+    // The plug-in's parameter index + 1 is its identifier. A switch or a
+    // choice is set at its value's position (it shows names, not numbers).
     void SetParameter(HostParam param, double plain) override
     {
-        static const char* const kIds[] = {"1", "2", "3", "4"};
-        const char* id = kIds[static_cast<int>(param)];
-        EXPECT_EQ(mInstance.Update(id, Normalized(mInstance, id, plain)), AAX_SUCCESS);
+        const int index = static_cast<int>(param);
+        const std::string id = std::to_string(index + 1);
+        const CirraneParamSpec& row = kCirraneParams[index];
+        const double normalized = row.kind == CirraneParamKind::kDouble ? Normalized(mInstance, id.c_str(), plain)
+                                                                        : (plain - row.min) / (row.max - row.min);
+        EXPECT_EQ(mInstance.Update(id.c_str(), normalized), AAX_SUCCESS);
     }
 
     void SetBypass(bool bypassed) override
@@ -87,19 +94,20 @@ public:
     }
 
     // The host has no file parameter: the path reaches the plug-in as a
-    // session's chunk carries it, in the record after the current values.
+    // session's chunk carries it, in the record the plug-in writes after the
+    // values of its first versions' parameters, the later values after it.
     void ChooseHrtfFile(const std::string& path) override
     {
         const std::vector<uint8_t> saved = SaveState();
         const auto* chunk = reinterpret_cast<const AAX_SPlugInChunk*>(saved.data());
         StateBuffer current;
         ASSERT_TRUE(current.PutBytes(chunk->fData, chunk->fSize));
-        int valuesEnd = 0;
-        while (valuesEnd < current.Size() && !IsFileRecordAt(current, valuesEnd))
-            valuesEnd += 8;
+        constexpr int kBefore = 8 * kCirraneFileRecordSlot;
+        ASSERT_EQ(current.Size(), 8 * kCirraneParamSlots) << "a chunk without a file";
         StateBuffer state;
-        ASSERT_TRUE(state.PutBytes(current.Data(), valuesEnd));
+        ASSERT_TRUE(state.PutBytes(current.Data(), kBefore));
         ASSERT_TRUE(AppendFileRecord(state, path));
+        ASSERT_TRUE(state.PutBytes(current.Data() + kBefore, current.Size() - kBefore));
         std::vector<uint8_t> record(sizeof(AAX_SPlugInChunk) + static_cast<size_t>(state.Size()), 0);
         auto* chosen = reinterpret_cast<AAX_SPlugInChunk*>(record.data());
         *chosen = *chunk;

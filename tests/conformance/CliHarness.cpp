@@ -25,6 +25,9 @@ public:
         mHistory.resize(static_cast<size_t>(config.inputs));
     }
 
+    // Before any input, the latency the render starts with; after, the
+    // plug-in's at the end of the input so far (a Quality switch changes it),
+    // as the other hosts report it.
     int ReportedLatency() override
     {
         if (mLatency < 0)
@@ -38,8 +41,9 @@ public:
     void SetParameter(HostParam param, double plain) override
     {
         static const AutomationEvent::Target kTargets[] = {
-            AutomationEvent::Target::kAzimuth, AutomationEvent::Target::kElevation, AutomationEvent::Target::kWidth,
-            AutomationEvent::Target::kGain};
+            AutomationEvent::Target::kAzimuth, AutomationEvent::Target::kElevation,
+            AutomationEvent::Target::kWidth,   AutomationEvent::Target::kGain,
+            AutomationEvent::Target::kQuality, AutomationEvent::Target::kDiffuseEq};
         Add(kTargets[static_cast<int>(param)], plain);
     }
 
@@ -54,6 +58,7 @@ public:
             mHistory[c].insert(mHistory[c].end(), in[c].begin(), in[c].end());
         std::unique_ptr<IEffectBase> plug;
         const Signal all = RenderHistory(plug);
+        mLatency = plug->LatencyFrames();
         Signal out(2);
         for (size_t c = 0; c < 2; ++c)
             out[c].assign(all[c].begin() + static_cast<std::ptrdiff_t>(from), all[c].end());

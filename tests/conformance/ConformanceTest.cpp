@@ -13,6 +13,7 @@
 #include <random>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include "engine/hrtf/HrtfFileSet.h"
 #include "engine/plugin/CreateCirrane.h"
@@ -29,6 +30,14 @@ namespace
 // The engine's own block; its latency on the direct path, doubled on the short-block path.
 constexpr int kEngineBlock = 1024;
 constexpr int kBypassFade = 1024;  // frames of the bypass crossfade
+// Quality: the first versions' rendering, whose latencies the checks below
+// know, and the new one, which reports its own.
+constexpr double kClassic = 0.0, kHigh = 1.0;
+
+const char* QualityName(double quality)
+{
+    return quality == kClassic ? "Classic" : "High";
+}
 
 // Channel c's noise has the seed seed + c.
 Signal NoiseSignal(int channels, int length, uint32_t seed, double amplitude = 0.5)
@@ -64,9 +73,10 @@ std::vector<int> RandomCalls(int longest, uint32_t seed)
 }
 
 // The reference the engine tests measure against direct convolution: an
-// in-process instance driven in host blocks of one engine block, whose latency
-// is that block. Both ears, as doubles.
-std::vector<std::vector<double>> DirectRender(const Signal& in, double rate)
+// in-process instance at the quality driven in host blocks of one engine
+// block, whose latency (which it reports in latency) is that block at
+// Classic. Both ears, as doubles.
+std::vector<std::vector<double>> DirectRender(const Signal& in, double rate, double quality, int& latency)
 {
     PlatformContext platform;
     platform.resourceSearchPath = ResourceFolder();
@@ -74,10 +84,15 @@ std::vector<std::vector<double>> DirectRender(const Signal& in, double rate)
     TestTransport transport;
     TestHost host(*plug, rate, kEngineBlock);
     host.AttachTransport(&transport);
+    host.Driver().SetParameter(static_cast<int>(HostParam::kQuality), quality);
     std::vector<std::vector<double>> input;
     for (const auto& channel : in)
         input.emplace_back(channel.begin(), channel.end());
-    EXPECT_EQ(plug->LatencyFrames(), kEngineBlock);
+    latency = plug->LatencyFrames();
+    if (quality == kClassic)
+    {
+        EXPECT_EQ(latency, kEngineBlock);
+    }
     return host.ProcessInBlocks(input, 2, kEngineBlock);
 }
 
@@ -118,8 +133,8 @@ protected:
     {
         return GetParam().create(HarnessConfig{rate, inputs, std::move(calls)});
     }
-    // The engine block on the direct path, twice it when the host prepares
-    // the plug-in for pieces shorter than a block.
+    // At Classic: the engine block on the direct path, twice it when the host
+    // prepares the plug-in for pieces shorter than a block.
     int ExpectedLatency(const std::vector<int>& calls)
     {
         const int piece = GetParam().preparedPiece(*std::max_element(calls.begin(), calls.end()));
@@ -156,48 +171,73 @@ struct CallPattern
 };
 
 // Clicks come out after exactly the reported latency whatever the host's
-// call lengths: the output is the reference's, later by the reported latency
-// less the reference's own (within 1e-5), its peak exactly that much later,
-// the first click's onset (above -80 dB; before it the engine leaves a ripple
-// near -110 dB) after the latency plus under 5 ms of flight time to the ears. The reported latency is the engine block
-// on the direct path and twice it when the host's pieces are shorter than a block. Call patterns that report the same
-// latency give the same output within 1e-6.
+// call lengths, at either quality: the output is the reference's at that
+// quality, later by the reported latency less the reference's own (within
+// 1e-5), its peak exactly that much later. At Classic the first click's
+// onset (above -80 dB; before it the engine leaves a ripple near -110 dB)
+// comes after the latency plus under 5 ms of flight time to the ears, and the
+// reported latency is the engine block on the direct path and twice it when
+// the host's pieces are shorter than a block. High's output is time-aligned:
+// the first click arrives (within 20 dB of its peak) within 1 ms of the
+// latency. Call patterns that report the same latency give the same output
+// within 1e-6. High is checked at one rate.
 TEST_P(HostConformance, MeasuredLatencyEqualsTheReportedLatencyAtEveryCallLength)
 {
     const CallPattern patterns[] = {{"1", 1, 0},       {"64", 64, 0},     {"256", 256, 0},   {"300", 300, 0},
                                     {"1000", 1000, 0}, {"1024", 1024, 0}, {"4096", 4096, 0}, {"random", 0, 1024}};
     // A softer click right after the start fade, the measured one well past it.
     constexpr int kEarly = 3000, kAt = 12000;
-    for (double rate : {44100.0, 48000.0})
+    const std::pair<double, double> settings[] = {{kClassic, 44100.0}, {kClassic, 48000.0}, {kHigh, 48000.0}};
+    for (const auto& [quality, rate] : settings)
     {
         for (int inputs : {1, 2})
         {
-            Signal in(static_cast<size_t>(inputs), Impulse<float>(kAt + 1 + 2 * kEngineBlock + 4096, kAt));
+            Signal in(static_cast<size_t>(inputs), Impulse<float>(kAt + 1 + 4 * kEngineBlock + 4096, kAt));
             for (auto& channel : in)
                 channel[kEarly] = 0.5f;
-            const auto reference = DirectRender(in, rate);
+            int referenceLatency = 0;
+            const auto reference = DirectRender(in, rate, quality, referenceLatency);
             std::map<int, Signal> firstAtLatency;
             for (const CallPattern& pattern : patterns)
             {
-                SCOPED_TRACE(testing::Message() << rate << " Hz, " << LayoutName(inputs) << ", calls " << pattern.name);
+                SCOPED_TRACE(testing::Message() << QualityName(quality) << ", " << rate << " Hz, " << LayoutName(inputs)
+                                                << ", calls " << pattern.name);
                 if (pattern.fixed > GetParam().maxCall || (pattern.fixed == 0 && !GetParam().variableCalls))
                     continue;  // calls this host never makes
                 const std::vector<int> calls = pattern.fixed > 0 ? std::vector<int>{pattern.fixed}
                                                                  : RandomCalls(pattern.longest, 1234);
                 const auto host = Create(rate, inputs, calls);
+                host->SetParameter(HostParam::kQuality, quality);
                 const Signal out = host->Process(in);
                 const int latency = host->ReportedLatency();
-                EXPECT_EQ(latency, ExpectedLatency(calls));
+                if (quality == kClassic)
+                {
+                    EXPECT_EQ(latency, ExpectedLatency(calls));
+                }
                 const size_t flight = static_cast<size_t>(std::ceil(0.005 * rate));
+                const size_t alignment = static_cast<size_t>(std::ceil(0.001 * rate));
                 for (size_t c = 0; c < 2; ++c)
                 {
                     SCOPED_TRACE(testing::Message() << "channel " << c);
                     const std::vector<float> ref(reference[c].begin(), reference[c].end());
-                    EXPECT_EQ(PeakIndex(out[c]) - PeakIndex(ref), latency - kEngineBlock);
-                    EXPECT_LE(MaxShiftedDiff(out[c], reference[c], latency - kEngineBlock), 1e-5);
-                    const size_t onset = FirstAbove(out[c], 1e-4f);
-                    EXPECT_GE(onset, static_cast<size_t>(kEarly + latency));
-                    EXPECT_LT(onset, static_cast<size_t>(kEarly + latency) + flight);
+                    EXPECT_EQ(PeakIndex(out[c]) - PeakIndex(ref), latency - referenceLatency);
+                    EXPECT_LE(MaxShiftedDiff(out[c], reference[c], latency - referenceLatency), 1e-5);
+                    const size_t at = static_cast<size_t>(kEarly + latency);
+                    if (quality == kClassic)
+                    {
+                        const size_t onset = FirstAbove(out[c], 1e-4f);
+                        EXPECT_GE(onset, at);
+                        EXPECT_LT(onset, at + flight);
+                    }
+                    else
+                    {
+                        // Time-aligned: the click behind the head (Azimuth 0, both ears alike)
+                        // arrives at the latency, its band-limited responses ringing a little before.
+                        const std::vector<float> early(out[c].begin(), out[c].begin() + kAt);
+                        const size_t arrival = FirstAbove(early, static_cast<float>(0.1 * PeakAbs(early)));
+                        EXPECT_LE(arrival, at + alignment);
+                        EXPECT_GE(arrival + alignment, at);
+                    }
                 }
                 auto [first, added] = firstAtLatency.emplace(latency, out);
                 for (size_t c = 0; c < 2 && !added; ++c)
@@ -209,31 +249,38 @@ TEST_P(HostConformance, MeasuredLatencyEqualsTheReportedLatencyAtEveryCallLength
 
 // ---- Bypass -------------------------------------------------------------------
 
-// Bypassed from the first call: silence for the reported latency, then the
-// input (input 0 on both outputs of the mono layout) exactly, bit for bit.
+// Bypassed from the first call, at either quality: silence for the reported
+// latency (at Classic the first versions'), then the input (input 0 on both
+// outputs of the mono layout) exactly, bit for bit.
 TEST_P(HostConformance, BypassedFromTheStartIsTheInputDelayedByExactlyTheLatency)
 {
     struct Case
     {
+        double quality;
         double rate;
         int inputs;
         std::vector<int> calls;
     };
     std::vector<Case> cases;
-    for (double rate : {48000.0, 96000.0})
-        for (int inputs : {1, 2})
-            for (const std::vector<int>& calls : {Calls(256), Calls(256, 1024)})
-                cases.push_back({rate, inputs, calls});
-    for (const auto& [rate, inputs, calls] : cases)
+    for (double quality : {kClassic, kHigh})
+        for (double rate : {48000.0, 96000.0})
+            for (int inputs : {1, 2})
+                for (const std::vector<int>& calls : {Calls(256), Calls(256, 1024)})
+                    cases.push_back({quality, rate, inputs, calls});
+    for (const auto& [quality, rate, inputs, calls] : cases)
     {
-        SCOPED_TRACE(testing::Message() << rate << " Hz, " << LayoutName(inputs) << ", " << calls.size()
-                                        << " call lengths from " << calls.front());
+        SCOPED_TRACE(testing::Message() << QualityName(quality) << ", " << rate << " Hz, " << LayoutName(inputs) << ", "
+                                        << calls.size() << " call lengths from " << calls.front());
         const auto host = Create(rate, inputs, calls);
+        host->SetParameter(HostParam::kQuality, quality);
         host->SetBypass(true);
         const Signal in = NoiseSignal(inputs, 8192, 11, 1.0);
         const Signal out = host->Process(in);
         const size_t delay = static_cast<size_t>(host->ReportedLatency());
-        EXPECT_EQ(delay, static_cast<size_t>(ExpectedLatency(calls)));
+        if (quality == kClassic)
+        {
+            EXPECT_EQ(delay, static_cast<size_t>(ExpectedLatency(calls)));
+        }
         for (size_t c = 0; c < 2; ++c)
         {
             const std::vector<float>& source = in[std::min(c, in.size() - 1)];
@@ -332,46 +379,59 @@ TEST_P(HostConformance, SilentWhileTheTransportIsStoppedAndFadesInWhenItStarts)
     EXPECT_LT(energy(latency, 64), 0.25 * energy(latency + 4096, 64) + 1e-12);
 }
 
-// With a steady input: never told and told it plays render the same; a stop
-// at a call boundary fades that call out (a falling Hann half over the call)
-// after the same output bit for bit, then silence until the restart's output
-// comes out a latency later, which fades in as a fresh instance does from its
-// first call (within 1e-4 for 4000 frames).
+// With a steady input, at either quality: never told and told it plays
+// render the same; a stop at a call boundary fades that call out (a falling
+// Hann half over the call) after the same output bit for bit, then silence
+// until the restart's output comes out a latency later (at High, where a
+// fresh instance's begins, its responses ringing a little before the
+// latency), which fades in as a fresh instance does from its first call
+// (within 1e-4 for 4000 frames).
 TEST_P(HostConformance, TransportStopAndStartEdges)
 {
     constexpr int kCall = 256;
     constexpr size_t kFrames = 40000, kStopAt = kCall * 33, kStartAt = kCall * 80;
     if (!GetParam().create(HarnessConfig{48000.0, 1, {kCall}})->HasTransport())
         GTEST_SKIP() << "this host has no transport: it always plays";
-    const Signal dc(1, std::vector<float>(kFrames, 0.5f));
-    const Signal neverTold = Create(48000.0, 1, {kCall})->Process(dc);
-    const auto told = Create(48000.0, 1, {kCall});
-    told->SetPlaying(true);
-    EXPECT_EQ(MaxAbsDiffSameLength(told->Process(dc)[0], neverTold[0]), 0.0);
-    EXPECT_GT(std::fabs(neverTold[0][20000]), 0.01);
-
-    const auto host = Create(48000.0, 1, {kCall});
-    host->SetPlaying(true);
-    Signal out = host->Process(Slice(dc, 0, kStopAt));
-    host->SetPlaying(false);
-    Append(out, host->Process(Slice(dc, kStopAt, kStartAt)));
-    host->SetPlaying(true);
-    Append(out, host->Process(Slice(dc, kStartAt, kFrames)));
-    const size_t latency = static_cast<size_t>(host->ReportedLatency());
-    const std::vector<float>& o = out[0];
-    const std::vector<float>& n = neverTold[0];
-    for (size_t t = 0; t < kStopAt; ++t)
-        ASSERT_EQ(o[t], n[t]) << t;
-    for (size_t t = kStopAt; t < kStopAt + kCall; ++t)
+    for (const double quality : {kClassic, kHigh})
     {
-        const double w = 0.5 * (1.0 + std::cos(M_PI * static_cast<double>(t - kStopAt + 1) / kCall));
-        ASSERT_NEAR(o[t], n[t] * w, 1e-5) << t;
+        SCOPED_TRACE(QualityName(quality));
+        auto create = [&] {
+            auto host = Create(48000.0, 1, {kCall});
+            host->SetParameter(HostParam::kQuality, quality);
+            return host;
+        };
+        const Signal dc(1, std::vector<float>(kFrames, 0.5f));
+        const Signal neverTold = create()->Process(dc);
+        const auto told = create();
+        told->SetPlaying(true);
+        EXPECT_EQ(MaxAbsDiffSameLength(told->Process(dc)[0], neverTold[0]), 0.0);
+        EXPECT_GT(std::fabs(neverTold[0][20000]), 0.01);
+
+        const auto host = create();
+        host->SetPlaying(true);
+        Signal out = host->Process(Slice(dc, 0, kStopAt));
+        host->SetPlaying(false);
+        Append(out, host->Process(Slice(dc, kStopAt, kStartAt)));
+        host->SetPlaying(true);
+        Append(out, host->Process(Slice(dc, kStartAt, kFrames)));
+        const std::vector<float>& o = out[0];
+        const std::vector<float>& n = neverTold[0];
+        // Where a fresh instance's output begins: at the latency, or (High's
+        // band-limited responses ringing before it) a little earlier.
+        const size_t begins = std::min(static_cast<size_t>(host->ReportedLatency()), FirstAbove(n, 0.0f));
+        for (size_t t = 0; t < kStopAt; ++t)
+            ASSERT_EQ(o[t], n[t]) << t;
+        for (size_t t = kStopAt; t < kStopAt + kCall; ++t)
+        {
+            const double w = 0.5 * (1.0 + std::cos(M_PI * static_cast<double>(t - kStopAt + 1) / kCall));
+            ASSERT_NEAR(o[t], n[t] * w, 1e-5) << t;
+        }
+        for (size_t t = kStopAt + kCall; t < kStartAt + begins; ++t)
+            ASSERT_EQ(o[t], 0.0f) << "silent after the stop's call, frame " << t;
+        for (size_t i = 0; i < 4000; ++i)
+            ASSERT_NEAR(o[kStartAt + begins + i], n[begins + i], 1e-4) << i;
+        EXPECT_EQ(out[1].size(), kFrames);
     }
-    for (size_t t = kStopAt + kCall; t < kStartAt + latency; ++t)
-        ASSERT_EQ(o[t], 0.0f) << "silent after the stop's call, frame " << t;
-    for (size_t i = 0; i < 4000; ++i)
-        ASSERT_NEAR(o[kStartAt + latency + i], n[latency + i], 1e-4) << i;
-    EXPECT_EQ(out[1].size(), kFrames);
 }
 
 // ---- Direction ----------------------------------------------------------------
@@ -404,6 +464,8 @@ TEST_P(HostConformance, StateFromOneInstanceRestoresAnotherToTheSameOutput)
         first->SetParameter(HostParam::kElevation, 45.0);
         first->SetParameter(HostParam::kWidth, 18.0);
         first->SetParameter(HostParam::kGain, -6.0);
+        first->SetParameter(HostParam::kQuality, kClassic);
+        first->SetParameter(HostParam::kDiffuseEq, 0.0);
         const std::vector<uint8_t> state = first->SaveState();
         ASSERT_FALSE(state.empty());
         const auto second = Create(48000.0, inputs, Calls(333));
@@ -489,7 +551,8 @@ TEST_P(HostConformance, AChosenHrtfFileRendersAsTheRendererRendersItAndTravelsIn
 
 // Every heap allocation of the process counted, the module's too: from the
 // first call on, the host's calls allocate nothing, whatever the host does
-// between them (parameters, bypass, a transport stop and restart).
+// between them (parameters, Quality switches that change the latency,
+// bypass, a transport stop and restart).
 TEST_P(HostConformance, CallsAllocateNothingFromTheFirstCall)
 {
     if (!GetParam().noAllocationCount.empty())
@@ -510,6 +573,8 @@ TEST_P(HostConformance, CallsAllocateNothingFromTheFirstCall)
         {
             host->SetParameter(HostParam::kAzimuth, (k * 37) % 360 - 180);
             host->SetParameter(HostParam::kWidth, 1 + k % 89);
+            host->SetParameter(HostParam::kQuality, (k / 75) % 2 == 0 ? kHigh : kClassic);
+            host->SetParameter(HostParam::kDiffuseEq, (k / 40) % 2 == 0 ? 1.0 : 0.0);
             host->SetBypass(k % 50 >= 40);
             host->SetPlaying(k % 60 != 30);  // a stop, then the restart inside a call
             const size_t n = static_cast<size_t>(std::uniform_int_distribution<int>(1, longest)(rng));
@@ -524,8 +589,8 @@ INSTANTIATE_TEST_SUITE_P(Hosts, HostConformance, testing::ValuesIn(AllRows()),
 
 // ---- Across hosts -------------------------------------------------------------
 
-// The same automation (parameter changes and a bypassed stretch at call
-// boundaries) renders the same in every host: hosts that make calls of the
+// The same automation (parameter changes, a Quality switch among them, and a
+// bypassed stretch at call boundaries) renders the same in every host: hosts that make calls of the
 // same length and report the same latency agree within 1e-6, sample for
 // sample. (The short-block path hears a change a block later than the direct
 // one: other pairs differ by design.) The input is silent over the restart
@@ -544,10 +609,12 @@ TEST(HostsAgree, TheSameAutomationGivesTheSameOutputInEveryHost)
     };
     const Point points[] = {{8, static_cast<int>(HostParam::kAzimuth), -90.0},
                             {12, static_cast<int>(HostParam::kWidth), 30.0},
+                            {15, static_cast<int>(HostParam::kDiffuseEq), 0.0},
                             {18, static_cast<int>(HostParam::kGain), -12.0},
                             {24, -1, 0.0},
                             {30, -2, 0.0},
-                            {36, static_cast<int>(HostParam::kElevation), 20.0}};
+                            {36, static_cast<int>(HostParam::kElevation), 20.0},
+                            {40, static_cast<int>(HostParam::kQuality), kClassic}};
     constexpr size_t kLength = kBlock * 44;
     Signal in = NoiseSignal(1, kLength, 31);
     std::fill(in[0].begin(), in[0].begin() + SecureRestarter::kFadeFrames, 0.0f);

@@ -12,12 +12,15 @@
 
 using Signal = std::vector<std::vector<float>>;  // one vector per channel
 
+// The user parameters, in the plug-in's order.
 enum class HostParam
 {
     kAzimuth,
     kElevation,
     kWidth,
-    kGain
+    kGain,
+    kQuality,   // 0 Classic, 1 High
+    kDiffuseEq  // 0 off, 1 on
 };
 
 struct HarnessConfig

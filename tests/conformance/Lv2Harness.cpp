@@ -13,6 +13,7 @@
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 
+#include "description/CirraneDescription.h"
 #include "tests/conformance/HostHarness.h"
 #include "tests/host/lv2/LilvHost.h"
 #include "tests/support/AllocationCounter.h"
@@ -43,6 +44,10 @@ public:
             throw std::runtime_error("lilv could not instantiate the plug-in");
         mDriver = std::make_unique<Lv2Driver>(lilv_instance_get_descriptor(mInstance),
                                               lilv_instance_get_handle(mInstance), config.inputs, &mEvents);
+        // The Quality a new instance of the other hosts has (the LV2 port
+        // defaults to Classic, for sessions of the first versions).
+        *mDriver->Param(static_cast<int>(HostParam::kQuality)) =
+            static_cast<float>(kCirraneParams[CirraneParam::kQuality].defaultValue);
         mDriver->AttachWorker(mFeatures.Worker());
         mDriver->Activate();
     }
@@ -63,8 +68,7 @@ public:
 
     void SetParameter(HostParam param, double plain) override
     {
-        float* ports[] = {&mDriver->azimuth, &mDriver->elevation, &mDriver->sourceWidth, &mDriver->gain};
-        *ports[static_cast<int>(param)] = static_cast<float>(plain);
+        *mDriver->Param(static_cast<int>(param)) = static_cast<float>(plain);
     }
 
     void SetBypass(bool bypassed) override { mDriver->enabled = bypassed ? 0.0f : 1.0f; }
@@ -154,14 +158,9 @@ public:
 private:
     float* Port(const std::string& symbol)
     {
-        if (symbol == "azimuth")
-            return &mDriver->azimuth;
-        if (symbol == "elevation")
-            return &mDriver->elevation;
-        if (symbol == "source_width")
-            return &mDriver->sourceWidth;
-        if (symbol == "gain")
-            return &mDriver->gain;
+        for (int i = 0; i < kCirraneUserParams; ++i)
+            if (symbol == kCirraneParams[i].symbol)
+                return mDriver->Param(i);
         if (symbol == "enabled")
             return &mDriver->enabled;
         return nullptr;

@@ -1,6 +1,7 @@
 // A host thread sets parameters through the driver (the base tells the editor
 // under its mutex) while the editor's thread polls, redraws and drags through
 // the in-process face; run under ThreadSanitizer.
+#include "description/CirraneDescription.h"
 #include "editor/CirraneEditor.h"
 #include "editor/offscreen/OffscreenCirraneEditor.h"
 #include "editor/IControl.h"
@@ -34,11 +35,11 @@ TEST(CrossThreadDisplayTest, HostValuesReachTheControlsBeforeTheNextTick)
     const auto position = [](int step, int p) { return static_cast<double>((step * (p + 3)) % 101) / 100.0; };
     std::thread host([&] {
         for (int i = 1; i < kSteps; ++i)
-            for (int p = 0; p < 4; ++p)
+            for (int p = 0; p < kCirraneUserParams; ++p)
                 driver.SetParameterNormalized(p, position(i, p));
         while (!dragsDone)
             std::this_thread::yield();
-        for (int p = 0; p < 4; ++p)
+        for (int p = 0; p < kCirraneUserParams; ++p)
             driver.SetParameterNormalized(p, position(kSteps, p));
         hostDone = true;
     });
@@ -65,9 +66,10 @@ TEST(CrossThreadDisplayTest, HostValuesReachTheControlsBeforeTheNextTick)
     IRECT area;
     if (graphics->CollectDirtyArea(area))
         graphics->Redraw(area);
-    for (int p = 0; p < 4; ++p)
+    for (int p = 0; p < kCirraneUserParams; ++p)
     {
-        const double last = position(kSteps, p);
+        // Switches and choices show the whole value the position rounds to.
+        const double last = plug.ParamAt(p)->ToNormalized(plug.ParamAt(p)->ValueFromNormalized(position(kSteps, p)));
         for (int i = 0; i < graphics->ControlCount(); ++i)
         {
             IControl* c = graphics->ControlAt(i);

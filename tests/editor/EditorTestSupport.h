@@ -33,7 +33,7 @@ inline IMouseKeys LeftKeys()
 IStripBitmap MissingStrip(IGraphicsOffscreen& graphics, int bitmapId, int width, int frameHeight, int frames);
 
 // The complete Cirrane editor on the shipped artwork, attached to a plug-in
-// with the four parameters, as the plug-in class builds it.
+// with its parameters, as the plug-in class builds it.
 class AttachedEditorTest : public ::testing::Test
 {
 protected:

@@ -103,6 +103,7 @@ TEST_F(EditorImageTest, SnapshotMatchesTheGoldenImage)
     SetPlain(1, -30.0);
     SetPlain(2, 20.0);
     SetPlain(3, 3.5);
+    // Quality and Diffuse EQ stay at their defaults, High and On, as the plug-in starts.
     const std::string out = ::testing::TempDir() + "/cirrane-editor-snapshot.png";
     ASSERT_TRUE(SnapshotEditorPng(*mGraphics, out));
     EXPECT_FALSE(SnapshotEditorPng(*mGraphics, "/nonexistent-folder/snapshot.png"));

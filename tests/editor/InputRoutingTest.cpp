@@ -5,6 +5,7 @@
 #include "editor/IHostViewContainer.h"
 #include "editor/IKnobMultiControl.h"
 #include "editor/offscreen/IGraphicsOffscreen.h"
+#include "framework/EditorParamTable.h"
 #include "tests/editor/EditorTestPlug.h"
 #include "tests/editor/EditorTestSupport.h"
 
@@ -245,8 +246,8 @@ TEST_F(InputRoutingTest, WithoutControlParameterOrRectangleNothingOpens)
 // A parameter chosen from its display texts goes through the popup path.
 TEST(PopupEntryTest, ChoosesFromDisplayTexts)
 {
-    EditorTestPlug plug;
-    IParam* mode = plug.ParamAt(4);
+    EditorParamTable plug(1, "Modes");
+    IParam* mode = plug.ParamAt(0);
     mode->SetKind(ParamKind::kEnumerated);
     mode->AddDisplayText(0, "Off");
     mode->AddDisplayText(1, "Soft");
@@ -254,7 +255,7 @@ TEST(PopupEntryTest, ChoosesFromDisplayTexts)
     mode->SetValue(1.0);
     mode->SetupDouble("Mode", "", "", 1.0, 0.0, 2.0, 1.0, 1.0);
     IGraphicsOffscreen graphics(&plug, 200, 100, 0, "");
-    auto* caption = new ICaptionControl(&plug, IRECT(10, 10, 90, 24), 4, IText(), true);
+    auto* caption = new ICaptionControl(&plug, IRECT(10, 10, 90, 24), 0, IText(), true);
     caption->SetPromptDisabled(false);
     graphics.AttachControl(caption);
     EXPECT_EQ(caption->CaptionText(), "Soft ");

@@ -10,6 +10,7 @@
 #include "editor/IHelpButtonControl.h"
 #include "editor/IKnobMultiControl.h"
 #include "editor/ITextControl.h"
+#include "editor/IToggleCaptionControl.h"
 #include "editor/offscreen/IGraphicsOffscreen.h"
 #include "tests/editor/EditorTestPlug.h"
 
@@ -30,6 +31,7 @@ enum class Kind
     Knob,
     Text,
     Caption,
+    Toggle,
     ChosenFile
 };
 
@@ -37,6 +39,8 @@ Kind KindOf(IControl* c)
 {
     if (dynamic_cast<IChosenFileControl*>(c))
         return Kind::ChosenFile;
+    if (dynamic_cast<IToggleCaptionControl*>(c))
+        return Kind::Toggle;
     if (dynamic_cast<ICaptionControl*>(c))
         return Kind::Caption;
     if (dynamic_cast<ITextControl*>(c))
@@ -102,7 +106,7 @@ TEST_F(LayoutTest, ControlListMatchesTheLayoutTable)
 {
     using namespace CirraneArtwork;
     Build(SourceResourceFolder());
-    ASSERT_EQ(mGraphics->ControlCount(), 26);
+    ASSERT_EQ(mGraphics->ControlCount(), 28);
 
     const int hz = kHeadZoneH;
     const int knobH = kDirectionKnobSize, knobW = kDirectionKnobSize;
@@ -112,6 +116,7 @@ TEST_F(LayoutTest, ControlListMatchesTheLayoutTable)
     const int azL = 66 + knobW / 2 - fW / 2, elL = 225 + knobW / 2 - fW / 2;
     const int wL = 110 + blueW / 2 - fW / 2, gL = 272 + blueW / 2 - fW / 2;
     const int logoH = kLogoSize;
+    const int toggleH = IToggleCaptionControl::kLabelHeight + fH;
 
     const struct
     {
@@ -146,9 +151,11 @@ TEST_F(LayoutTest, ControlListMatchesTheLayoutTable)
         {Kind::Caption, 0, 3, IRECT(gL, blueH + 304, gL + fW, blueH + 318), false},
         {Kind::Text, 0, -1, IRECT(221, 433, 233, 433), false},
         {Kind::ChosenFile, 0, -1, IRECT(24, 204, 430, 228), false},
+        {Kind::Toggle, 0, 4, IRECT(15, 312, 15 + fW, 312 + toggleH), false},
+        {Kind::Toggle, 0, 5, IRECT(359, 312, 359 + fW, 312 + toggleH), false},
         {Kind::Text, 0, -1, MessageRect(), true},
     };
-    for (int i = 0; i < 26; ++i)
+    for (int i = 0; i < 28; ++i)
     {
         IControl* c = mGraphics->ControlAt(i);
         const auto& row = rows[i];
@@ -164,7 +171,7 @@ TEST_F(LayoutTest, ControlListMatchesTheLayoutTable)
         // The background copies, everything else blends.
         EXPECT_EQ(c->Blend().mMethod, i == 0 ? IChannelBlend::kBlendCopy : IChannelBlend::kBlendAlpha) << "index " << i;
         EXPECT_FLOAT_EQ(c->Blend().mWeight, 1.0f);
-        if (row.kind == Kind::Caption)
+        if (row.kind == Kind::Caption || row.kind == Kind::Toggle)
         {
             EXPECT_FALSE(c->PromptDisabled()) << "index " << i;
         }
@@ -196,6 +203,25 @@ TEST_F(LayoutTest, ControlListMatchesTheLayoutTable)
     // The HRTF set's line in the version label's style.
     EXPECT_EQ(mGraphics->ControlAt(24)->Text().mSize, 12);
     EXPECT_EQ(mGraphics->ControlAt(24)->Text().mColor, mGraphics->ControlAt(23)->Text().mColor);
+    // The toggles: a smaller label in the knob labels' face and colour, over a field like the knobs' value fields.
+    const struct
+    {
+        int index;
+        const char* label;
+    } toggles[] = {{25, "QUALITY"}, {26, "DIFFUSE EQ"}};
+    for (const auto& t : toggles)
+    {
+        auto* toggle = static_cast<IToggleCaptionControl*>(mGraphics->ControlAt(t.index));
+        EXPECT_EQ(toggle->Label(), t.label);
+        EXPECT_STREQ(toggle->LabelStyle().mFont, "Tahoma");
+        EXPECT_EQ(toggle->LabelStyle().mSize, 12);
+        EXPECT_EQ(toggle->LabelStyle().mStyle, IText::kStyleBold);
+        EXPECT_EQ(toggle->LabelStyle().mColor, mGraphics->ControlAt(15)->Text().mColor);
+        EXPECT_EQ(toggle->Text().mSize, caption.mSize);
+        EXPECT_EQ(toggle->Text().mColor, caption.mColor);
+        const IRECT& r = toggle->Rect();
+        EXPECT_EQ(toggle->FieldRect(), IRECT(r.L, r.B - kTextFieldH, r.R, r.B)) << t.label;
+    }
     auto* logo = static_cast<IBitmapControlAnim2*>(mGraphics->ControlAt(8));
     EXPECT_NEAR(logo->FrameAt(1000), 15, 1);
     EXPECT_EQ(logo->FrameAt(1999), 30);
@@ -209,11 +235,13 @@ TEST_F(LayoutTest, ArtworkLoadedFromFilesAndSharedById)
     Build(SourceResourceFolder());
     auto* width = static_cast<IKnobMultiControl*>(mGraphics->ControlAt(13));
     auto* gain = static_cast<IKnobMultiControl*>(mGraphics->ControlAt(14));
-    // Same image under two ids: two bitmaps. The four backdrops share id 104.
+    // Same image under two ids: two bitmaps. The four backdrops and the toggles' fields share id 104.
     EXPECT_NE(width->Strip().mBitmap, gain->Strip().mBitmap);
     const KitBitmap* field = static_cast<IBitmapControl*>(mGraphics->ControlAt(2))->Strip().mBitmap;
     for (const int i : {4, 6, 7})
         EXPECT_EQ(static_cast<IBitmapControl*>(mGraphics->ControlAt(i))->Strip().mBitmap, field);
+    for (const int i : {25, 26})
+        EXPECT_EQ(static_cast<IToggleCaptionControl*>(mGraphics->ControlAt(i))->Field().mBitmap, field);
     // A second editor takes every bitmap from the cache.
     EditorTestPlug other;
     auto second = BuildOffscreenCirraneEditor(other, "/nonexistent");
@@ -235,6 +263,8 @@ TEST_F(LayoutTest, KnobIsHitAboveTheHeadPictureBeneathIt)
     EXPECT_EQ(mGraphics->ControlIndexAt(300, 79), 12);
     EXPECT_EQ(mGraphics->ControlIndexAt(141, 155), 16);  // the Azimuth value field
     EXPECT_EQ(mGraphics->ControlIndexAt(227, 438), 0);   // the version label is never hit
+    EXPECT_EQ(mGraphics->ControlIndexAt(55, 316), 25);   // the Quality label takes clicks as its field does
+    EXPECT_EQ(mGraphics->ControlIndexAt(399, 335), 26);  // the Diffuse EQ field
     EXPECT_EQ(mGraphics->ControlIndexAt(2, 2), 0);
     EXPECT_EQ(mGraphics->ControlIndexAt(-1, 2), -1);
 }

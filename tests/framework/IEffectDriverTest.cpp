@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "description/CirraneDescription.h"
 #include "engine/plugin/CreateCirrane.h"
 #include "framework/IEffectBase.h"
 #include "framework/IEffectDriver.h"
@@ -20,7 +21,9 @@ namespace
 using Channels = std::vector<std::vector<float>>;
 constexpr double kPi = 3.14159265358979323846;
 
-// One instance on a playing transport, mono in, prepared for maxBlock.
+// One instance on a playing transport, mono in, prepared for maxBlock, in
+// the Classic rendering (which passes the input through undirected, doubled,
+// when it has no HRTF set).
 struct Rig
 {
     Rig(double rate, int maxBlock, bool withHrtf = true)
@@ -30,6 +33,7 @@ struct Rig
             platform.resourceSearchPath = CIRRANE_RESOURCE_DIR;
         plug = CreateCirrane(platform);
         driver = std::make_unique<IEffectDriver>(*plug, ApiKind::kStandalone);
+        driver->SetParameter(CirraneParam::kQuality, 0.0);
         driver->SetTransport(&transport);
         driver->Prepare(rate, maxBlock, 1, 2);
     }

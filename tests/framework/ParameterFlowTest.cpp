@@ -114,7 +114,7 @@ TEST(ParameterFlow, IgnoredChanges)
         EXPECT_FALSE(driver.SetParameterNormalized(3, x));
         EXPECT_FALSE(driver.SetParameter(3, x));
     }
-    for (int index : {-1, 5})
+    for (int index : {-1, 6})
     {
         face.BeginEdit(index);
         face.SetFromEditor(index, 0.5);
@@ -240,7 +240,8 @@ TEST(ParameterFlow, AttachEditorShowsEveryPositionThenPrepares)
     EXPECT_EQ(base.Editor(), nullptr);
     base.AttachEditor(std::make_unique<RecordingEditor>(log));
     EXPECT_EQ(log, std::vector<std::string>({"display 0 0.750000 n", "display 1 0.692308 n", "display 2 0.000000 n",
-                                             "display 3 0.500000 n", "display 4 0.000000 n", "prepare"}));
+                                             "display 3 0.500000 n", "display 4 1.000000 n", "display 5 1.000000 n",
+                                             "prepare"}));
 }
 
 // A host restoring its chunk: the engine hears every parameter, the host gets
@@ -267,11 +268,12 @@ TEST(ParameterFlow, LoadStateThroughTheDriver)
     EXPECT_FALSE(driver.StateEquals(chunk));
 
     EXPECT_EQ(driver.LoadState(chunk), "");
-    EXPECT_EQ(base.events, std::vector<std::string>({"changed 0", "changed 1", "changed 2", "changed 3", "changed 4",
-                                                     "inform 0 0.250000", "inform 1 0.692308", "inform 2 0.000000",
-                                                     "inform 3 0.750000", "inform 4 0.000000"}));
+    EXPECT_EQ(base.events,
+              std::vector<std::string>({"changed 0", "changed 1", "changed 2", "changed 3", "changed 4", "changed 5",
+                                        "inform 0 0.250000", "inform 1 0.692308", "inform 2 0.000000",
+                                        "inform 3 0.750000", "inform 4 1.000000", "inform 5 1.000000"}));
     EXPECT_EQ(log, std::vector<std::string>({"display 0 -90.000000 p", "display 1 0.000000 p", "display 2 1.000000 p",
-                                             "display 3 6.000000 p", "display 4 0.000000 p"}));
+                                             "display 3 6.000000 p", "display 4 1.000000 p", "display 5 1.000000 p"}));
     EXPECT_TRUE(driver.StateEquals(chunk));
 }
 

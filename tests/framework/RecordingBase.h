@@ -8,7 +8,7 @@
 #include "framework/IEffectBase.h"
 
 // A plug-in base constructed and set up the way the binaural plug-in sets up its
-// own (five slots, the fifth left alone), which records every hook call.
+// own (every slot a user parameter), which records every hook call.
 class RecordingBase : public IEffectBase
 {
 public:

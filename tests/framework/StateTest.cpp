@@ -42,15 +42,19 @@ std::vector<uint8_t> Bytes(const StateBuffer& b)
 }
 }
 
-TEST(State, DefaultChunkIsFortyLittleEndianBytes)
+TEST(State, DefaultChunkIsFortyEightLittleEndianBytes)
 {
     RecordingBase base;
     StateBuffer state;
     ASSERT_TRUE(base.SaveState(state));
-    ASSERT_EQ(state.Size(), 40);
-    std::vector<uint8_t> expected(40, 0);
-    expected[22] = 0xF0;  // 1.0 = 0x3FF0000000000000, highest byte last
-    expected[23] = 0x3F;
+    ASSERT_EQ(state.Size(), 48);
+    std::vector<uint8_t> expected(48, 0);
+    // 1.0 = 0x3FF0000000000000, highest byte last: SourceWidth, Quality, Diffuse EQ.
+    for (int slot : {2, 4, 5})
+    {
+        expected[static_cast<size_t>(8 * slot + 6)] = 0xF0;
+        expected[static_cast<size_t>(8 * slot + 7)] = 0x3F;
+    }
     EXPECT_EQ(Bytes(state), expected);
 
     base.ParamAt(0)->SetValue(-12.5);  // 0xC029000000000000
@@ -58,20 +62,20 @@ TEST(State, DefaultChunkIsFortyLittleEndianBytes)
     base.SaveState(state);
     EXPECT_EQ(state.Data()[6], 0x29);
     EXPECT_EQ(state.Data()[7], 0xC0);
-    EXPECT_EQ(Bytes(state), Bytes(Chunk({-12.5, 0, 1, 0, 0})));
+    EXPECT_EQ(Bytes(state), Bytes(Chunk({-12.5, 0, 1, 0, 1, 1})));
 }
 
 TEST(State, SavedStateReloadsToTheSameValues)
 {
     RecordingBase base;
-    const std::vector<double> set = {-179.25, 33.3, 45.5, -6.0, 0.0};
-    for (int i = 0; i < 4; ++i)
+    const std::vector<double> set = {-179.25, 33.3, 45.5, -6.0, 0.0, 0.0};
+    for (int i = 0; i < base.ParamCount(); ++i)
         base.ParamAt(i)->SetValue(set[static_cast<size_t>(i)]);
     StateBuffer saved;
     base.SaveState(saved);
 
     RecordingBase other;
-    EXPECT_EQ(other.LoadState(saved, 0), 40);
+    EXPECT_EQ(other.LoadState(saved, 0), 48);
     EXPECT_EQ(Values(other), set);
     EXPECT_TRUE(other.StateEquals(saved, 0));
     StateBuffer again;
@@ -88,40 +92,70 @@ TEST(State, ChunksOfOtherLengths)
         int result;
         std::vector<double> after;
     } cases[] = {
-        // Elevation and Azimuth read; SourceWidth gets 0 clamped to 1; Gain and slot 5 kept.
-        {{10, 20}, -1, {10, 20, 1, 3, 0.7}},
-        {{10, 20, 30, 4}, -1, {10, 20, 30, 4, 0}},
-        {{10, 20, 30, 4, 0.5}, 40, {10, 20, 30, 4, 0.5}},
-        {{10, 20, 30, 4, 0.5, 99}, 40, {10, 20, 30, 4, 0.5}},
+        // Elevation and Azimuth read; SourceWidth gets 0 clamped to 1; Gain
+        // kept; Quality and Diffuse EQ, which a state from before them lacks,
+        // take the value such a state stands for: 0.
+        {{10, 20}, -1, {10, 20, 1, 3, 0, 0}},
+        {{10, 20, 30, 4}, -1, {10, 20, 30, 4, 0, 0}},
+        // The first versions' 40 bytes: their fifth value was always 0.
+        {{10, 20, 30, 4, 0}, -1, {10, 20, 30, 4, 0, 0}},
+        {{10, 20, 30, 4, 1}, -1, {10, 20, 30, 4, 1, 0}},
+        {{10, 20, 30, 4, 1, 1}, 48, {10, 20, 30, 4, 1, 1}},
+        {{10, 20, 30, 4, 0, 1, 99}, 48, {10, 20, 30, 4, 0, 1}},
         // Clamped into range.
-        {{500, -1000, 0.5, 13, 2}, 40, {180, -90, 1, 12, 1}},
+        {{500, -1000, 0.5, 13, 2, -3}, 48, {180, -90, 1, 12, 1, 0}},
     };
     for (const auto& c : cases)
     {
         RecordingBase base;
         base.ParamAt(3)->SetValue(3.0);
-        base.ParamAt(4)->SetValue(0.7);
         EXPECT_EQ(base.LoadState(Chunk(c.chunk), 0), c.result) << c.chunk.size();
         EXPECT_EQ(Values(base), c.after) << c.chunk.size();
-        EXPECT_EQ(base.events,
-                  std::vector<std::string>({"changed 0", "changed 1", "changed 2", "changed 3", "changed 4"}))
+        EXPECT_EQ(base.events, std::vector<std::string>(
+                                   {"changed 0", "changed 1", "changed 2", "changed 3", "changed 4", "changed 5"}))
             << c.chunk.size();
     }
 }
 
-// A reader with more parameters than a state's writer: the values end where
-// the chosen file's record begins, as they would at the end of the state.
-TEST(State, ValuesEndWhereAFileRecordBegins)
+// The chosen file's record between values is skipped: after it come the
+// values of parameters added later, or nothing, as in a state written before them.
+TEST(State, AFileRecordBetweenValuesIsSkipped)
 {
-    RecordingBase base;
-    base.ParamAt(3)->SetValue(3.0);
-    base.ParamAt(4)->SetValue(0.7);
-    StateBuffer state = Chunk({10, 20});
-    ASSERT_TRUE(AppendFileRecord(state, "/home/me/mine.sofa"));
-    EXPECT_EQ(base.StateProblem(state), "");
-    EXPECT_EQ(base.LoadState(state, 0), -1);
-    EXPECT_EQ(Values(base), (std::vector<double>{10, 20, 1, 3, 0.7}));
-    EXPECT_FALSE(base.StateEquals(state, 0));
+    const auto withRecord = [](const std::vector<double>& before, const std::vector<double>& after) {
+        StateBuffer state = Chunk(before);
+        EXPECT_TRUE(AppendFileRecord(state, "/home/me/mine.sofa"));
+        const StateBuffer rest = Chunk(after);
+        state.PutBytes(rest.Data(), rest.Size());
+        return state;
+    };
+    const StateBuffer written = withRecord({10, 20, 30, 4, 1}, {1});
+    const struct
+    {
+        StateBuffer state;
+        int result;
+        std::vector<double> after;
+        bool equal;
+    } cases[] = {
+        {withRecord({10, 20}, {}), -1, {10, 20, 1, 3, 0, 0}, false},
+        // The version that first wrote records: five values, then the record.
+        {withRecord({10, 20, 30, 4, 0}, {}), -1, {10, 20, 30, 4, 0, 0}, false},
+        // This version's: the record keeps its place, later values follow it.
+        {written, written.Size(), {10, 20, 30, 4, 1, 1}, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.state.Size());
+        RecordingBase base;
+        base.ParamAt(3)->SetValue(3.0);
+        EXPECT_EQ(base.StateProblem(c.state), "");
+        EXPECT_EQ(base.LoadState(c.state, 0), c.result);
+        EXPECT_EQ(Values(base), c.after);
+        EXPECT_EQ(base.StateEquals(c.state, 0), c.equal);
+    }
+    // A reader of five values finds the record where it always was.
+    std::string path;
+    EXPECT_TRUE(FindFileRecord(written, 40, path));
+    EXPECT_EQ(path, "/home/me/mine.sofa");
 }
 
 TEST(State, NonFiniteValuesInAChunkAreSkipped)
@@ -131,9 +165,9 @@ TEST(State, NonFiniteValuesInAChunkAreSkipped)
     base.ParamAt(3)->SetValue(6.0);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    EXPECT_EQ(base.LoadState(Chunk({90, nan, 2, -inf, 0.25}), 0), 40);
-    EXPECT_EQ(Values(base), std::vector<double>({90, -30, 2, 6, 0.25}));
-    EXPECT_EQ(base.Count("changed"), 5);
+    EXPECT_EQ(base.LoadState(Chunk({90, nan, 2, -inf, 0, inf}), 0), 48);
+    EXPECT_EQ(Values(base), std::vector<double>({90, -30, 2, 6, 0, 1}));
+    EXPECT_EQ(base.Count("changed"), 6);
 }
 
 // The rule a restore from outside follows, before anything is loaded. Values
@@ -145,8 +179,8 @@ TEST(State, StateProblemJudgesSizesAndTheValuesRead)
     seven.PutBytes("1234567", 7);
     const std::vector<uint8_t> zeros(4104, 0);
     large.PutBytes(zeros.data(), 4104);
-    StateBuffer exactlyLargest = Chunk({0, 0, 1, 0, 0});
-    exactlyLargest.PutBytes(zeros.data(), 4096 - 40);
+    StateBuffer exactlyLargest = Chunk({0, 0, 1, 0, 1, 1});
+    exactlyLargest.PutBytes(zeros.data(), 4096 - 48);
     const struct
     {
         StateBuffer state;
@@ -157,10 +191,11 @@ TEST(State, StateProblemJudgesSizesAndTheValuesRead)
         {large, "is larger than 4096 bytes"},
         {exactlyLargest, ""},
         {Chunk({10}), ""},
-        {Chunk({10, 20, 30, 4, 0.5, 1e308}), ""},
+        {Chunk({10, 20, 30, 4, 0.5, 1, 1e308}), ""},
         {Chunk({180, -90, 1, 12, 1}), ""},
         {Chunk({180.5, 0, 1, 0, 0}), "holds 180.5 as value 1, outside -180 to 180"},
         {Chunk({0, 0, 1, 0, 1e308}), "holds 1e+308 as value 5, outside 0 to 1"},
+        {Chunk({0, 0, 1, 0, 1, 2}), "holds 2 as value 6, outside 0 to 1"},
         {Chunk({0, nan}), "holds nan as value 2, not a finite number"},
         {Chunk({0, 0, -std::numeric_limits<double>::infinity()}), "holds -inf as value 3, not a finite number"},
     };
@@ -183,11 +218,11 @@ TEST(State, StateEquals)
         int startPos;
         bool equal;
     } cases[] = {
-        {{0, 0, 1, -6, 0}, 0, true},      {{0, 0, 1, -6.000001, 0}, 0, true},
-        {{0, 0, 1, -6.001, 0}, 0, false}, {{0, 0, 1, -6}, 0, false},
-        {{0, 0, 1, -6, 0, 42}, 0, true},  {{42, 0, 0, 1, -6, 0}, 1, true},
-        {{42, 0, 0, 1, -6}, 1, false},    {{0, 0, 1, std::numeric_limits<double>::quiet_NaN(), 0}, 0, false},
-        {{0, 0, 1, -6, 0}, -1, false},
+        {{0, 0, 1, -6, 1, 1}, 0, true},      {{0, 0, 1, -6.000001, 1, 1}, 0, true},
+        {{0, 0, 1, -6.001, 1, 1}, 0, false}, {{0, 0, 1, -6, 1}, 0, false},
+        {{0, 0, 1, -6, 1, 1, 42}, 0, true},  {{42, 0, 0, 1, -6, 1, 1}, 1, true},
+        {{42, 0, 0, 1, -6, 1}, 1, false},    {{0, 0, 1, std::numeric_limits<double>::quiet_NaN(), 1, 1}, 0, false},
+        {{0, 0, 1, -6, 1, 1}, -1, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(base.StateEquals(Chunk(c.chunk), c.startPos), c.equal)
@@ -203,7 +238,7 @@ TEST(State, FillPresets)
     one.FillPresets("-", 2);
     EXPECT_TRUE(one.PresetAt(0)->initialized);
     EXPECT_EQ(one.PresetAt(0)->name, "-");
-    EXPECT_EQ(Bytes(one.PresetAt(0)->state), Bytes(Chunk({0, 0, 1, 0, 0})));
+    EXPECT_EQ(Bytes(one.PresetAt(0)->state), Bytes(Chunk({0, 0, 1, 0, 1, 1})));
     EXPECT_EQ(one.PresetAt(1), nullptr);
 
     RecordingBase three("1-2-0 2-2-0", 1024, 3);
@@ -212,7 +247,7 @@ TEST(State, FillPresets)
     three.FillPresets(nullptr, 5);
     EXPECT_EQ(three.PresetAt(1)->name, "a");
     EXPECT_EQ(three.PresetAt(2)->name, "Empty");
-    EXPECT_EQ(Bytes(three.PresetAt(2)->state), Bytes(Chunk({90, 0, 1, 0, 0})));
+    EXPECT_EQ(Bytes(three.PresetAt(2)->state), Bytes(Chunk({90, 0, 1, 0, 1, 1})));
 }
 
 TEST(StateBuffer, ReadsBeyondTheEndFail)

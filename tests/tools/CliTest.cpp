@@ -213,3 +213,15 @@ TEST(CirraneTool, InfoNamesEachElevationInBothConventionsAndCountsInTheSingular)
     EXPECT_NE(run.out.find("elevation  90 (Elevation -90):   1 direction\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("elevation -40 (Elevation  40):  29 directions\n"), std::string::npos) << run.out;
 }
+
+// Every parameter, the switches with the names of their values, and the
+// latency at each quality (Classic's the first versions').
+TEST(CirraneTool, InfoListsTheSixParametersWithTheNamesOfTheirValuesAndTheLatencyOfEachQuality)
+{
+    const ProgramRun run = Cirrane({"info"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const char* line :
+         {"  1 Azimuth ", "  4 Gain ", "  5 Quality      0 Classic, 1 High    default High\n",
+          "  6 Diffuse EQ   0 Off, 1 On          default On\n", "  Classic  1024 and 2048 frames\n", "  High     "})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << " in\n" << run.out;
+}

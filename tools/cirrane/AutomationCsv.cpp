@@ -3,10 +3,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "engine/hrtf/RegularFile.h"
+#include "description/CirraneDescription.h"
 #include "tools/cirrane/BoundedRead.h"
+#include "tools/cirrane/ParameterNames.h"
 
 namespace
 {
@@ -19,20 +23,12 @@ std::string_view Trim(std::string_view s)
     return s.substr(first, last - first + 1);
 }
 
-struct TargetInfo
-{
-    const char* name;
-    AutomationEvent::Target target;
-    double min, max;
+constexpr AutomationEvent::Target kParameterTargets[] = {
+    AutomationEvent::Target::kAzimuth, AutomationEvent::Target::kElevation, AutomationEvent::Target::kWidth,
+    AutomationEvent::Target::kGain,    AutomationEvent::Target::kQuality,   AutomationEvent::Target::kDiffuseEq,
 };
-
-constexpr TargetInfo kTargets[] = {
-    {"azimuth", AutomationEvent::Target::kAzimuth, -180.0, 180.0},
-    {"elevation", AutomationEvent::Target::kElevation, -90.0, 40.0},
-    {"width", AutomationEvent::Target::kWidth, 1.0, 90.0},
-    {"gain", AutomationEvent::Target::kGain, -12.0, 12.0},
-    {"bypass", AutomationEvent::Target::kBypass, 0.0, 1.0},
-};
+static_assert(std::size(kParameterTargets) == kCirraneUserParams, "a target per user parameter");
+constexpr std::string_view kBypassName = "bypass";
 
 template <typename T>
 bool ParseNumber(std::string_view text, T& out)
@@ -93,30 +89,43 @@ bool AutomationParser::Line(std::string_view raw, std::string& error)
         error = where + "frame " + QuotePrefix(frameText) + " is before the previous event's frame";
         return false;
     }
-    const TargetInfo* info = nullptr;
-    for (const TargetInfo& t : kTargets)
-        if (name == t.name)
-            info = &t;
-    if (!info)
+    const int index = ParameterIndexOfName(name);
+    if (index < 0 && name != kBypassName)
     {
-        error = where + "unknown parameter '" + QuotePrefix(name) + "' (azimuth, elevation, width, gain or bypass)";
+        error = where + "unknown parameter '" + QuotePrefix(name) + "' (" + ParameterNames() + " or bypass)";
         return false;
     }
-    if (!ParseNumber(valueText, event.value) || !std::isfinite(event.value) || event.value < info->min ||
-        event.value > info->max)
+    if (IsNamedChoice(index))
     {
-        std::ostringstream msg;
-        msg << where << "value '" << QuotePrefix(valueText) << "' for " << info->name << " is not a number from "
-            << info->min << " to " << info->max;
-        error = msg.str();
-        return false;
+        const std::optional<double> value = ParseParameterWord(index, valueText);
+        if (!value)
+        {
+            error = where + "value '" + QuotePrefix(valueText) + "' for " + std::string(name) + " is not " +
+                    ParameterWords(index);
+            return false;
+        }
+        event.value = *value;
     }
-    if (info->target == AutomationEvent::Target::kBypass && event.value != 0.0 && event.value != 1.0)
+    else
     {
-        error = where + "bypass takes 0 or 1";
-        return false;
+        const double min = index < 0 ? 0.0 : kCirraneParams[index].min;
+        const double max = index < 0 ? 1.0 : kCirraneParams[index].max;
+        if (!ParseNumber(valueText, event.value) || !std::isfinite(event.value) || event.value < min ||
+            event.value > max)
+        {
+            std::ostringstream msg;
+            msg << where << "value '" << QuotePrefix(valueText) << "' for " << name << " is not a number from " << min
+                << " to " << max;
+            error = msg.str();
+            return false;
+        }
+        if (index < 0 && event.value != 0.0 && event.value != 1.0)
+        {
+            error = where + "bypass takes 0 or 1";
+            return false;
+        }
     }
-    event.target = info->target;
+    event.target = index < 0 ? AutomationEvent::Target::kBypass : kParameterTargets[index];
     mLastFrame = event.frame;
     mEvents.push_back(event);
     return true;

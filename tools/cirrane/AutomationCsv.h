@@ -14,12 +14,14 @@ struct AutomationEvent
         kElevation,
         kWidth,
         kGain,
+        kQuality,
+        kDiffuseEq,
         kBypass
     };
 
     int64_t frame;
     Target target;
-    double value;  // plain value; bypass: 0 or 1
+    double value;  // plain value; Quality, Diffuse EQ and bypass: 0 or 1
     int line;      // 1-based line in the file, for messages
 };
 
@@ -28,7 +30,9 @@ inline constexpr size_t kMaxAutomationLineBytes = 256;
 
 // Parses an automation file one line at a time: header "frame,parameter,value",
 // one event a line, '#' starts a comment line, frames never decrease; a UTF-8
-// byte order mark before the first line is skipped. Each error is a one-line
+// byte order mark before the first line is skipped. Parameters are named as
+// their options are (without the dashes) or "bypass"; Quality and Diffuse EQ
+// take their options' words too ("high", "off"). Each error is a one-line
 // message naming the line and quoting at most a short prefix of what is wrong.
 class AutomationParser
 {

@@ -18,6 +18,12 @@ int64_t LeadFrames(int sampleRate)
     return std::max<int64_t>(16384, sampleRate / 4);
 }
 constexpr double kMaxInterauralMs = 1.5;
+// Kept before the impulse's frame: at High quality the time-aligned responses
+// begin up to half the interaural delay before it.
+int64_t KeptBeforeFrames(int sampleRate)
+{
+    return static_cast<int64_t>(std::ceil(5e-3 * sampleRate));
+}
 
 // Arrival of the left ear minus the right: the lag of the largest cross-correlation.
 double InterauralTimeMs(const EarResponses& r, int sampleRate)
@@ -80,7 +86,8 @@ EarResponses RenderDirection(IEffectBase& plug, double azimuth, double elevation
     const int64_t frames = 2 * static_cast<int64_t>(std::ceil(kResponseFrames * sampleRate / kDataRate)) + 1024;
     const int64_t lead = LeadFrames(sampleRate);
     auto ears = RenderSignal(
-        plug, settings, sampleRate, lead + frames, [lead](int64_t frame) { return frame == lead ? 1.0 : 0.0; }, lead);
+        plug, settings, sampleRate, lead + frames, [lead](int64_t frame) { return frame == lead ? 1.0 : 0.0; },
+        lead - KeptBeforeFrames(sampleRate));
     EarResponses out;
     out.ear[0] = std::move(ears[0]);
     out.ear[1] = std::move(ears[1]);

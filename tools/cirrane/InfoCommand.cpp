@@ -10,6 +10,9 @@
 #include "engine/hrtf/HrtfFileSet.h"
 #include "engine/plugin/Cirrane.h"
 #include "engine/plugin/CreateCirrane.h"
+#include "engine/plugin/SampleRates.h"
+#include "framework/IEffectDriver.h"
+#include "framework/IParam.h"
 #include "tools/cirrane/HrtfSelection.h"
 #include "tools/cirrane/ResourceFolder.h"
 #include "tools/cirrane/TerminalText.h"
@@ -27,10 +30,40 @@ void PrintElevations(const HRTF& set)
     }
 }
 
-// A --hrtf that names no data folder and no readable SOFA file is refused
-// before anything is printed; without --hrtf a missing shipped set is reported.
-int PrintInfo(const std::string& hrtfOption, const std::string& argv0)
+// The latency at each quality, as an instance prepared the way a host
+// prepares it reports it: for blocks of the engine's length or longer, and
+// for shorter ones.
+void PrintLatencies(const PlatformContext& platform, int rate)
 {
+    std::unique_ptr<IEffectBase> plug = CreateCirrane(platform);
+    IEffectDriver driver(*plug, ApiKind::kStandalone);
+    const IParam& quality = *plug->ParamAt(Cirrane::kQuality);
+    std::printf("Latency at %d Hz, with blocks of %d frames or more and with shorter blocks:\n", rate,
+                Cirrane::kBlockLength);
+    for (int q = static_cast<int>(quality.Min()); q <= static_cast<int>(quality.Max()); ++q)
+    {
+        int frames[2] = {};
+        for (int b = 0; b < 2; ++b)
+        {
+            driver.Prepare(rate, b == 0 ? Cirrane::kBlockLength : Cirrane::kBlockLength / 2, 1, 2);
+            driver.SetParameter(Cirrane::kQuality, q);
+            frames[b] = driver.LatencyFrames();
+        }
+        std::printf("  %-8s %d and %d frames\n", quality.DisplayTextFor(q), frames[0], frames[1]);
+    }
+}
+
+// A rate outside the plug-in's, or a --hrtf that names no data folder and no
+// readable SOFA file, is refused before anything is printed; without --hrtf a
+// missing shipped set is reported.
+int PrintInfo(const std::string& hrtfOption, int rate, const std::string& argv0)
+{
+    if (!IsSupportedSampleRate(rate))
+    {
+        PrintCommandError("info", "--rate " + std::to_string(rate) + " is outside " +
+                                      std::to_string(kLowestSampleRate) + " to " + std::to_string(kHighestSampleRate));
+        return kBadInputExitCode;
+    }
     HrtfSelection selection;
     std::string error;
     if (!hrtfOption.empty() && !selection.Select(hrtfOption, argv0, error))
@@ -47,11 +80,24 @@ int PrintInfo(const std::string& hrtfOption, const std::string& argv0)
     std::printf("%s %d.%d.%d by %s\n", plug->EffectName(), plug->VendorVersion() >> 16,
                 (plug->VendorVersion() >> 8) & 0xff, plug->VendorVersion() & 0xff, plug->ManufacturerName());
     std::printf("Parameters:\n");
-    for (int i = 0; i < Cirrane::kNumParams - 1; ++i)
+    for (int i = 0; i < plug->ParamCount(); ++i)
     {
         const IParam& p = *plug->ParamAt(i);
         char value[32], low[32], high[32];
-        p.FormatValue(p.Default(), false, value, false);
+        p.FormatValue(p.Default(), false, value, p.DisplayTextCount() > 0);
+        if (p.DisplayTextCount() > 0)
+        {
+            // A switch or a choice: each value with its name.
+            std::string texts;
+            for (int t = 0; t < p.DisplayTextCount(); ++t)
+            {
+                int v = 0;
+                const char* text = p.DisplayTextAt(t, &v);
+                texts += (t == 0 ? "" : ", ") + std::to_string(v) + " " + (text != nullptr ? text : "");
+            }
+            std::printf("  %d %-12s %-20s default %s\n", i + 1, p.NameText(), texts.c_str(), value);
+            continue;
+        }
         p.FormatValue(p.Min(), false, low, false);
         p.FormatValue(p.Max(), false, high, false);
         const std::string unit = p.UnitText();
@@ -61,8 +107,7 @@ int PrintInfo(const std::string& hrtfOption, const std::string& argv0)
                     : unit == " " ? ""
                                   : unit.c_str());
     }
-    std::printf("Latency: %d frames with blocks of %d frames or more, %d with shorter blocks\n", Cirrane::kBlockLength,
-                Cirrane::kBlockLength, 2 * Cirrane::kBlockLength);
+    PrintLatencies(platform, rate);
 
     // A SOFA file, brought onto the grid in memory as the plug-in reads it:
     // every direction renders, the coverage says how each was made.
@@ -105,8 +150,14 @@ int PrintInfo(const std::string& hrtfOption, const std::string& argv0)
 
 void RegisterInfoCommand(CLI::App& app, CommandContext& context)
 {
-    auto hrtf = std::make_shared<std::string>();
+    struct InfoOptions
+    {
+        std::string hrtf;
+        int rate = 48000;
+    };
+    auto o = std::make_shared<InfoOptions>();
     CLI::App* cmd = app.add_subcommand("info", "Show the plug-in's parameters, latency and HRTF coverage");
-    cmd->add_option("--hrtf", *hrtf, "HRTF data folder or SOFA file (default: the shipped one)");
-    cmd->callback([hrtf, &context] { context.exitCode = PrintInfo(*hrtf, context.argv0); });
+    cmd->add_option("--hrtf", o->hrtf, "HRTF data folder or SOFA file (default: the shipped one)");
+    cmd->add_option("--rate", o->rate, "Sample rate in Hz the latency is given for (default 48000)");
+    cmd->callback([o, &context] { context.exitCode = PrintInfo(o->hrtf, o->rate, context.argv0); });
 }

@@ -43,6 +43,8 @@ int ParamIndexOf(AutomationEvent::Target target)
     case AutomationEvent::Target::kElevation: return 1;
     case AutomationEvent::Target::kWidth: return 2;
     case AutomationEvent::Target::kGain: return 3;
+    case AutomationEvent::Target::kQuality: return 4;
+    case AutomationEvent::Target::kDiffuseEq: return 5;
     case AutomationEvent::Target::kBypass: break;
     }
     return -1;
@@ -74,7 +76,6 @@ void OfflineRenderer::Prepare(const RenderSettings& settings, int inputChannels,
 
     std::lock_guard lock(mPlug.Mutex());
     mDriver.Prepare(sampleRate, settings.blockSize, mInputChannels, kOutputs);
-    mLatency = mDriver.LatencyFrames();
 
     if (settings.haveState)
     {
@@ -95,6 +96,15 @@ void OfflineRenderer::Prepare(const RenderSettings& settings, int inputChannels,
     StateBuffer saved;
     mDriver.SaveState(saved);
     mSavedState.assign(saved.Data(), saved.Data() + saved.Size());
+
+    // The pre-roll plays with what the input's first call applies: the
+    // transport's start restarts the plug-in there with its direction
+    // smoothers on those values, so that none glides into the input. The
+    // latency those values give is the one the output is compensated for.
+    mNextEvent = 0;
+    ApplyBeforeCall(0, mNextEvent);
+    mLatency = mDriver.LatencyFrames();
+    mLatencyChange = {};
 }
 
 void OfflineRenderer::ApplyEvent(const AutomationEvent& event)
@@ -149,11 +159,7 @@ bool OfflineRenderer::Render(int64_t expectedFrames, const BlockReader& read, co
 
     bool ok = true;
     int64_t written = 0;
-    size_t nextEvent = 0;
-    // The pre-roll plays with what the input's first call applies: the
-    // transport's start restarts the plug-in there with its direction
-    // smoothers on those values, so that none glides into the input.
-    ApplyBeforeCall(0, nextEvent);
+    size_t& nextEvent = mNextEvent;  // those of the first call were applied by Prepare
     // Calls of at most a block: the pairs' rounds in it are counted in blocks.
     const int preRollCall = std::min(n, Cirrane::kBlockLength);
     for (int done = 0; done < kPreRollFrames; done += preRollCall)
@@ -161,7 +167,8 @@ bool OfflineRenderer::Render(int64_t expectedFrames, const BlockReader& read, co
     // Until every input frame has come out, the last ones a latency after they went in.
     for (int64_t s = 0; ok && written < inputFrames; s += n)
     {
-        ApplyBeforeCall(s, nextEvent);
+        if (s > 0)
+            ApplyBeforeCall(s, nextEvent);
 
         const int64_t got = inputFrames == kUnknown ? read(inPtrs, n) : 0;
         if (got < 0)
@@ -178,6 +185,9 @@ bool OfflineRenderer::Render(int64_t expectedFrames, const BlockReader& read, co
             std::fill(channel.begin() + got, channel.end(), 0.0);
 
         mDriver.Process(inPtrs, outPtrs, n, mBypassed);
+        // The output stays compensated for the latency of the input's start.
+        if (mLatencyChange.frame < 0 && mDriver.LatencyFrames() != mLatency)
+            mLatencyChange = {s, mDriver.LatencyFrames()};
 
         // Output frame s + i belongs to output position s + i - skip.
         const int64_t first = std::max<int64_t>(0, skip - s);

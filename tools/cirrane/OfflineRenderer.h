@@ -76,8 +76,20 @@ public:
     // after such a restart.
     static constexpr int kPreRollFrames = 10240;
 
+    // The latency at the input's first frame (after the first call's
+    // automation): the output is compensated for it.
     int Latency() const { return mLatency; }
     const std::vector<uint8_t>& SavedState() const { return mSavedState; }
+
+    // The first change of the latency during the input (automation that
+    // switches Quality): the output is not realigned for it, so what follows
+    // frame is as much later (or earlier) as latency differs from Latency().
+    struct LatencyChange
+    {
+        int64_t frame = -1;  // input frame of the block that changed it; -1: the latency held
+        int latency = 0;
+    };
+    LatencyChange FirstLatencyChange() const { return mLatencyChange; }
 
 private:
     void SetFromHost(int index, double plainValue);
@@ -92,6 +104,8 @@ private:
     int mInputChannels = 1;
     int mSampleRate = 44100;
     int mLatency = 0;
+    LatencyChange mLatencyChange;
+    size_t mNextEvent = 0;     // the next automation event to apply
     double mOrbitStart = 0.0;  // Azimuth once the state and options are applied, degrees
     bool mBypassed = false;
     std::vector<uint8_t> mSavedState;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -100,6 +101,21 @@ std::string ClippingLine(int64_t clipped, double largestPeak)
     char line[128];
     std::snprintf(line, sizeof line, "clipped %lld sample%s; lower --gain by %.1f dB", static_cast<long long>(clipped),
                   clipped == 1 ? "" : "s", std::max(over, 0.1));
+    return line;
+}
+
+// The one line telling that a Quality switch during the input changed the
+// latency: the output keeps the compensation of the input's start, so what
+// follows the switch is shifted by the difference.
+std::string LatencyChangeLine(int latency, const OfflineRenderer::LatencyChange& change)
+{
+    const int shift = change.latency - latency;
+    char line[192];
+    std::snprintf(line, sizeof line,
+                  "warning: the latency changes from %d to %d frames at frame %lld (a Quality switch); the output "
+                  "after it is %d frames %s, not realigned",
+                  latency, change.latency, static_cast<long long>(change.frame), std::abs(shift),
+                  shift > 0 ? "later" : "earlier");
     return line;
 }
 
@@ -243,6 +259,8 @@ void Render(const RenderOptions& o, const std::string& argv0)
     ExitIfInterrupted();
     if (output.ClippedSamples() > 0)
         PrintCommandError("render", ClippingLine(output.ClippedSamples(), output.LargestClippedPeak()));
+    if (const OfflineRenderer::LatencyChange change = renderer.FirstLatencyChange(); change.frame >= 0 && !o.raw)
+        PrintCommandError("render", LatencyChangeLine(renderer.Latency(), change));
 }
 }
 

@@ -19,12 +19,13 @@ Lv2UiInstance* AsInstance(LV2UI_Handle handle)
     return static_cast<Lv2UiInstance*>(handle);
 }
 
-LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char*, const char* bundlePath, LV2UI_Write_Function write,
-                         LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
+LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char* bundlePath,
+                         LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget,
+                         const LV2_Feature* const* features)
 {
     try
     {
-        return Lv2UiInstance::Create(bundlePath, write, controller, widget, features).release();
+        return Lv2UiInstance::Create(pluginUri, bundlePath, write, controller, widget, features).release();
     }
     catch (...)
     {

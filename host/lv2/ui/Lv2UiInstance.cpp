@@ -27,11 +27,23 @@ void* FeatureData(const LV2_Feature* const* features, const char* uri)
     const LV2_Feature* f = FindFeature(features, uri);
     return f ? f->data : nullptr;
 }
+
+// The audio inputs of the bundle's plug-in with that URI; 0 for any other.
+int PluginInputs(const char* pluginUri)
+{
+    if (!pluginUri)
+        return 0;
+    if (std::strcmp(pluginUri, CIRRANE_LV2_URI_PREFIX "mono") == 0)
+        return 1;
+    if (std::strcmp(pluginUri, CIRRANE_LV2_URI_PREFIX "stereo") == 0)
+        return 2;
+    return 0;
+}
 }  // namespace
 
-std::unique_ptr<Lv2UiInstance> Lv2UiInstance::Create(const char* bundlePath, LV2UI_Write_Function write,
-                                                     LV2UI_Controller controller, LV2UI_Widget* widget,
-                                                     const LV2_Feature* const* features)
+std::unique_ptr<Lv2UiInstance> Lv2UiInstance::Create(const char* pluginUri, const char* bundlePath,
+                                                     LV2UI_Write_Function write, LV2UI_Controller controller,
+                                                     LV2UI_Widget* widget, const LV2_Feature* const* features)
 {
     std::unique_ptr<Lv2UiInstance> ui(new Lv2UiInstance());
     ui->mWrite = write;
@@ -42,6 +54,15 @@ std::unique_ptr<Lv2UiInstance> Lv2UiInstance::Create(const char* bundlePath, LV2
     auto* map = static_cast<LV2_URID_Map*>(FeatureData(features, LV2_URID__map));
     auto* log = static_cast<LV2_Log_Log*>(FeatureData(features, LV2_LOG__log));
     lv2_log_logger_init(&ui->mLogger, map && map->map ? map : nullptr, log && log->vprintf ? log : nullptr);
+    // The later parameters' ports follow the audio inputs.
+    const int inputs = PluginInputs(pluginUri);
+    if (inputs == 0)
+    {
+        lv2_log_error(&ui->mLogger, "%s: the editor is for the plug-ins %smono and %sstereo, not %s\n",
+                      kCirraneEffectName, CIRRANE_LV2_URI_PREFIX, CIRRANE_LV2_URI_PREFIX,
+                      pluginUri ? pluginUri : "(none)");
+        return nullptr;
+    }
     // The HRTF file's messages are atoms, whose types are URIDs.
     if (!ui->mUris.Map(map, CIRRANE_LV2_URI_PREFIX))
     {
@@ -65,8 +86,8 @@ std::unique_ptr<Lv2UiInstance> Lv2UiInstance::Create(const char* bundlePath, LV2
     Lv2UiParams::TouchPort touchPort;
     if (ui->mTouch && ui->mTouch->touch)
         touchPort = [self](uint32_t port, bool grabbed) { self->mTouch->touch(self->mTouch->handle, port, grabbed); };
-    ui->mParams =
-        std::make_unique<Lv2UiParams>(writePort, touchPort, [self](const std::string& path) { self->SendFile(path); });
+    ui->mParams = std::make_unique<Lv2UiParams>(inputs, writePort, touchPort,
+                                                [self](const std::string& path) { self->SendFile(path); });
 
     const std::string data = std::string(bundlePath ? bundlePath : "") + "/resources";
     ui->mGraphics =

@@ -19,11 +19,12 @@ class Lv2UiParams;
 class Lv2UiInstance
 {
 public:
-    // Null when the display cannot be opened, widget is null or the host gives
-    // no urid:map (the reason goes to the host's log).
-    static std::unique_ptr<Lv2UiInstance> Create(const char* bundlePath, LV2UI_Write_Function write,
-                                                 LV2UI_Controller controller, LV2UI_Widget* widget,
-                                                 const LV2_Feature* const* features);
+    // pluginUri: the bundle's mono or stereo plug-in, whose ports the editor
+    // writes. Null when the display cannot be opened, widget is null, the host
+    // gives no urid:map or the plug-in is neither (the reason goes to the host's log).
+    static std::unique_ptr<Lv2UiInstance> Create(const char* pluginUri, const char* bundlePath,
+                                                 LV2UI_Write_Function write, LV2UI_Controller controller,
+                                                 LV2UI_Widget* widget, const LV2_Feature* const* features);
     ~Lv2UiInstance();
 
     void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer);

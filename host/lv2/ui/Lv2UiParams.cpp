@@ -2,37 +2,39 @@
 
 #include "host/lv2/Lv2Ports.h"
 
-Lv2UiParams::Lv2UiParams(WritePort write, TouchPort touch, SendFile sendFile)
-    : mWrite(std::move(write)), mTouch(std::move(touch)), mSendFile(std::move(sendFile))
+Lv2UiParams::Lv2UiParams(int inputs, WritePort write, TouchPort touch, SendFile sendFile)
+    : mInputs(inputs), mWrite(std::move(write)), mTouch(std::move(touch)), mSendFile(std::move(sendFile))
 {
 }
 
+// Every user parameter has a port; a slot past them would have none.
 void Lv2UiParams::EditBegan(int index)
 {
-    if (mTouch)
-        mTouch(static_cast<uint32_t>(index), true);
+    if (mTouch && index < kLv2ParamPorts)
+        mTouch(Lv2ParamPort(index, mInputs), true);
 }
 
 void Lv2UiParams::EditChanged(int index, double plain, double)
 {
-    if (mWrite)
-        mWrite(static_cast<uint32_t>(index), static_cast<float>(plain));
+    if (mWrite && index < kLv2ParamPorts)
+        mWrite(Lv2ParamPort(index, mInputs), static_cast<float>(plain));
 }
 
 void Lv2UiParams::EditEnded(int index)
 {
-    if (mTouch)
-        mTouch(static_cast<uint32_t>(index), false);
+    if (mTouch && index < kLv2ParamPorts)
+        mTouch(Lv2ParamPort(index, mInputs), false);
 }
 
 void Lv2UiParams::PortEvent(uint32_t port, float plain)
 {
-    if (port >= static_cast<uint32_t>(kLv2ParamPorts))
+    const int index = Lv2PortParam(port, mInputs);
+    if (index < 0)
         return;
     // The host echoes our own writes as floats: an unchanged value is not shown again.
-    if (static_cast<float>(Value(static_cast<int>(port))) == plain)
+    if (static_cast<float>(Value(index)) == plain)
         return;
-    SetFromOutside(static_cast<int>(port), plain);
+    SetFromOutside(index, plain);
 }
 
 void Lv2UiParams::FilePathEvent(const std::string& path)

@@ -9,8 +9,9 @@
 
 // The plug-in's parameters as the LV2 editor sees them: the parameter table
 // and the ports, without the plug-in. The editor's changes go out as port
-// writes of plain values, its gestures as touch on/off; the host's port events
-// show on the editor. The HRTF file the editor chooses goes out as a patch
+// writes of plain values, its gestures as touch on/off, on the parameter's port
+// in the plug-in with that many audio inputs (Lv2ParamPort); the host's port
+// events show on the editor. The HRTF file the editor chooses goes out as a patch
 // message (the choose function), and what the plug-in's notify port tells of
 // it comes back through the File* calls. UI thread, but ChosenFile.
 class Lv2UiParams : public CirraneParamTable
@@ -22,7 +23,8 @@ public:
     // Writes a patch:Set of the HRTF file to the plug-in's control port.
     using SendFile = std::function<void(const std::string& path)>;
 
-    Lv2UiParams(WritePort write, TouchPort touch, SendFile sendFile = {});
+    // inputs: the plug-in's audio inputs (1 or 2), which place the later parameters' ports.
+    Lv2UiParams(int inputs, WritePort write, TouchPort touch, SendFile sendFile = {});
 
     // A parameter port's value from the host (plain); other ports are ignored,
     // and so is the echo of the editor's own write.
@@ -48,6 +50,7 @@ private:
     void EditChanged(int index, double plain, double normalized) override;
     void EditEnded(int index) override;
 
+    int mInputs;
     WritePort mWrite;
     TouchPort mTouch;
     SendFile mSendFile;

@@ -435,7 +435,7 @@ int main()
     auto graphics = std::make_unique<HostGraphics>(sPlug, kCirraneEditorWidth, kCirraneEditorHeight);
     sGraphics = graphics.get();
     SetUpCocoaCirraneEditor(*sPlug, *sGraphics);
-    // A bare strip of the artwork, left of the Width knob.
+    // A strip left of the Width knob, over the Quality toggle: it draws nothing and takes every event there.
     sGraphics->AttachControl(new ProbeControl(sPlug, IRECT(10, 300, 90, 380)));
     sPlug->AttachEditor(std::move(graphics));
 

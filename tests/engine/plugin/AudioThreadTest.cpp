@@ -101,50 +101,57 @@ TEST(CirraneAudioThread, NothingAllocatedOrPlannedFromTheFirstRun)
     const Case cases[] = {{44100.0, 1024}, {48000.0, 64},  {48000.0, 256},
                           {48000.0, 2048}, {96000.0, 512}, {192000.0, 128}};
     for (const Case& c : cases)
-    {
-        auto plug = MakeCirrane();
-        DriverHost host(*plug, c.rate, c.block);
-        std::atomic<int> stage{0};  // 1: the other thread runs; 2: it has run; 3: it may end
-        std::thread other([&] {
-            while (stage.load() != 1)
-                std::this_thread::yield();
+        for (double quality : {kClassic, kHigh})
+        {
+            SCOPED_TRACE(quality);
+            auto plug = MakeCirrane(true, quality);
+            DriverHost host(*plug, c.rate, c.block);
+            std::atomic<int> stage{0};  // 1: the other thread runs; 2: it has run; 3: it may end
+            std::thread other([&] {
+                while (stage.load() != 1)
+                    std::this_thread::yield();
+                for (int i = 0; i < 40; ++i)
+                    host.Run();
+                stage.store(2);
+                while (stage.load() != 3)
+                    std::this_thread::yield();
+            });
+
+            const long plansBefore = FftPlans1::PlansMade();
+            AllocationCounter::Arm();
+            for (int i = 0; i < 64; ++i)
+            {
+                SetPlain(*plug, 0, std::fmod(i * 37.0, 360.0) - 180.0);
+                SetPlain(*plug, 1, -90.0 + (i * 13) % 130);
+                SetPlain(*plug, 2, 1.0 + (i * 7) % 90);
+                SetPlain(*plug, 3, -12.0 + (i * 5) % 24);
+                // The equaliser off and on again, then the other rendering and back.
+                if (i == 20 || i == 24)
+                    SetPlain(*plug, Cirrane::kDiffuseEq, i == 20 ? 0.0 : 1.0);
+                if (i == 40 || i == 52)
+                    SetPlain(*plug, Cirrane::kQuality, i == 40 ? 1.0 - quality : quality);
+                host.Run((i / 16) % 2 == 1);
+            }
+            host.driver.Restart();
+            host.Run();
+            host.transport.playing = false;
+            for (int i = 0; i < 4; ++i)
+                host.Run();
+            host.transport.playing = true;
             for (int i = 0; i < 40; ++i)
                 host.Run();
-            stage.store(2);
-            while (stage.load() != 3)
+            stage.store(1);
+            while (stage.load() != 2)
                 std::this_thread::yield();
-        });
-
-        const long plansBefore = FftPlans1::PlansMade();
-        AllocationCounter::Arm();
-        for (int i = 0; i < 64; ++i)
-        {
-            SetPlain(*plug, 0, std::fmod(i * 37.0, 360.0) - 180.0);
-            SetPlain(*plug, 1, -90.0 + (i * 13) % 130);
-            SetPlain(*plug, 2, 1.0 + (i * 7) % 90);
-            SetPlain(*plug, 3, -12.0 + (i * 5) % 24);
-            host.Run((i / 16) % 2 == 1);
+            const long frees = AllocationCounter::Frees();
+            const long allocations = AllocationCounter::Disarm();
+            stage.store(3);
+            other.join();
+            EXPECT_EQ(allocations, 0) << c.rate << " Hz, runs of " << c.block;
+            EXPECT_EQ(frees, 0) << c.rate << " Hz, runs of " << c.block;
+            EXPECT_EQ(FftPlans1::PlansMade(), plansBefore) << c.rate << " Hz, runs of " << c.block;
+            EXPECT_GT(PeakAbs(std::vector<double>(host.left.begin(), host.left.end())), 1e-3) << "it did process";
         }
-        host.driver.Restart();
-        host.Run();
-        host.transport.playing = false;
-        for (int i = 0; i < 4; ++i)
-            host.Run();
-        host.transport.playing = true;
-        for (int i = 0; i < 40; ++i)
-            host.Run();
-        stage.store(1);
-        while (stage.load() != 2)
-            std::this_thread::yield();
-        const long frees = AllocationCounter::Frees();
-        const long allocations = AllocationCounter::Disarm();
-        stage.store(3);
-        other.join();
-        EXPECT_EQ(allocations, 0) << c.rate << " Hz, runs of " << c.block;
-        EXPECT_EQ(frees, 0) << c.rate << " Hz, runs of " << c.block;
-        EXPECT_EQ(FftPlans1::PlansMade(), plansBefore) << c.rate << " Hz, runs of " << c.block;
-        EXPECT_GT(PeakAbs(std::vector<double>(host.left.begin(), host.left.end())), 1e-3) << "it did process";
-    }
 }
 
 // Channels that come and go between cycles (a stereo host connecting its

@@ -77,7 +77,7 @@ TEST(ChosenSet, PlaysTheChosenSetAndTheStateCarriesItToAnotherInstance)
     TempFolder parent;
     const std::string mirrored = MirroredSet(parent);
     auto shipped = MakeCirrane();
-    EXPECT_EQ(Saved(*shipped).Size(), 40) << "an instance that never chose a set saves what it always saved";
+    EXPECT_EQ(Saved(*shipped).Size(), 48) << "an instance that never chose a set saves its values only";
     EXPECT_EQ(shipped->ChosenFile().name, Cirrane::kShippedSetName);
     const Channels reference = Play(*shipped);
 
@@ -92,9 +92,12 @@ TEST(ChosenSet, PlaysTheChosenSetAndTheStateCarriesItToAnotherInstance)
     EXPECT_GT(MaxAbsDiff(chosen[0], reference[0]), 0.01) << "the set is heard";
 
     const StateBuffer state = Saved(*chooser);
-    EXPECT_GT(state.Size(), 40);
+    EXPECT_GT(state.Size(), 48);
     EXPECT_EQ(state.Size() % 8, 0);
     EXPECT_EQ(chooser->StateProblem(state), "") << "the rule older versions apply too";
+    std::string recorded;
+    EXPECT_TRUE(FindFileRecord(state, 40, recorded)) << "where a reader of five values looks";
+    EXPECT_EQ(recorded, mirrored);
 
     auto restored = MakeCirrane();
     EXPECT_FALSE(restored->StateEquals(state, 0));
@@ -105,9 +108,9 @@ TEST(ChosenSet, PlaysTheChosenSetAndTheStateCarriesItToAnotherInstance)
     EXPECT_EQ(restored->ChosenFile().path, mirrored);
     EXPECT_EQ(Play(*restored), chosen) << "bit for bit";
 
-    // Back to the shipped set: the state is today's 40 bytes again.
+    // Back to the shipped set: the values alone again.
     EXPECT_EQ(restored->ChooseFile(""), "");
-    EXPECT_EQ(Saved(*restored).Size(), 40);
+    EXPECT_EQ(Saved(*restored).Size(), 48);
     EXPECT_EQ(Play(*restored), reference);
 }
 

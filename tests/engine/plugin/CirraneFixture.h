@@ -8,21 +8,26 @@
 #include "framework/IEffectBase.h"
 #include "tests/framework/DispatchSteps.h"
 
+// Sets a plain value as a host would, through the one parameter path.
+inline void SetPlain(IEffectBase& plug, int index, double value)
+{
+    DispatchSteps(plug).SetParameter(index, value);
+}
+
+inline constexpr double kClassic = 0.0;  // Quality values
+inline constexpr double kHigh = 1.0;
+
 // Instances of the plug-in class for engine tests: on the shipped HRTF set,
-// or without one (the engine then passes the input through undirected).
-inline std::unique_ptr<Cirrane> MakeCirrane(bool withHrtf = true)
+// or without one (the engine then passes the input through undirected), at
+// a quality (Classic: the rendering the reference models describe).
+inline std::unique_ptr<Cirrane> MakeCirrane(bool withHrtf = true, double quality = kClassic)
 {
     PlatformContext platform;
     if (withHrtf)
         platform.resourceSearchPath = CIRRANE_RESOURCE_DIR;
     std::unique_ptr<IEffectBase> plug = CreateCirrane(platform);
+    SetPlain(*plug, Cirrane::kQuality, quality);
     return std::unique_ptr<Cirrane>(static_cast<Cirrane*>(plug.release()));
-}
-
-// Sets a plain value as a host would, through the one parameter path.
-inline void SetPlain(IEffectBase& plug, int index, double value)
-{
-    DispatchSteps(plug).SetParameter(index, value);
 }
 
 inline std::vector<double> Silence(size_t n)

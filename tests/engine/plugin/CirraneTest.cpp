@@ -35,16 +35,20 @@ std::vector<double> Concat(std::vector<double> a, const std::vector<double>& b)
 
 TEST(Cirrane, ConstructionStateAndPreset)
 {
-    auto plug = MakeCirrane();
+    auto plug = MakeCirrane(true, kHigh);  // a new instance's values
     EXPECT_EQ(plug->LatencyFrames(), 1024);
-    EXPECT_EQ(plug->ParamCount(), 5);
+    EXPECT_EQ(plug->ParamCount(), 6);
     EXPECT_STREQ(plug->ParamAt(0)->NameText(), "Azimuth");
     EXPECT_STREQ(plug->ParamAt(3)->UnitText(), "dB");
+    EXPECT_STREQ(plug->ParamAt(Cirrane::kQuality)->NameText(), "Quality");
+    EXPECT_STREQ(plug->ParamAt(Cirrane::kDiffuseEq)->NameText(), "Diffuse EQ");
+    EXPECT_TRUE(plug->HighQuality());
     StateBuffer state;
     ASSERT_TRUE(plug->SerializeParams(state));
-    ASSERT_EQ(state.Size(), 40);
-    const double expected[5] = {0.0, 0.0, 1.0, 0.0, 0.0};
-    for (int i = 0; i < 5; ++i)
+    ASSERT_EQ(state.Size(), 48);
+    // Azimuth, Elevation, SourceWidth, Gain, Quality (High), Diffuse EQ (on).
+    const double expected[6] = {0.0, 0.0, 1.0, 0.0, 1.0, 1.0};
+    for (int i = 0; i < 6; ++i)
     {
         double v = -1.0;
         state.GetDouble(&v, 8 * i);
@@ -53,8 +57,8 @@ TEST(Cirrane, ConstructionStateAndPreset)
     const PresetSlot* preset = plug->PresetAt(0);
     ASSERT_NE(preset, nullptr);
     EXPECT_EQ(preset->name, "-");
-    EXPECT_EQ(preset->state.Size(), 40);
-    EXPECT_EQ(std::memcmp(preset->state.Data(), state.Data(), 40), 0);
+    EXPECT_EQ(preset->state.Size(), 48);
+    EXPECT_EQ(std::memcmp(preset->state.Data(), state.Data(), 48), 0);
     EXPECT_FALSE(plug->ResourceFolder().empty()) << "the shipped set is found";
     EXPECT_GT(plug->HrtfSet().MeasuredDirections(), 300);
 }
@@ -431,25 +435,32 @@ TEST(Cirrane, SavedStateReloadsToTheSameOutput)
 {
     const int kBlock = 256;
     const std::vector<double> in = WhiteNoise(30 * kBlock, 9, 0.5);
-    auto source = MakeCirrane();
-    SetPlain(*source, 0, 120.0);
-    SetPlain(*source, 1, -30.0);
-    SetPlain(*source, 2, 40.0);
-    SetPlain(*source, 3, -6.0);
-    StateBuffer chunk;
-    ASSERT_TRUE(source->SaveState(chunk));
-    PlayingHost sourceHostPlayer(*source, 96000.0, kBlock);
-    TestHost& sourceHost = sourceHostPlayer.host;
-    const Channels expected = sourceHost.ProcessInBlocks({in}, 2, kBlock);
+    for (double quality : {kClassic, kHigh})
+    {
+        SCOPED_TRACE(quality);
+        auto source = MakeCirrane(true, quality);
+        SetPlain(*source, 0, 120.0);
+        SetPlain(*source, 1, -30.0);
+        SetPlain(*source, 2, 40.0);
+        SetPlain(*source, 3, -6.0);
+        SetPlain(*source, Cirrane::kDiffuseEq, 0.0);
+        StateBuffer chunk;
+        ASSERT_TRUE(source->SaveState(chunk));
+        PlayingHost sourceHostPlayer(*source, 96000.0, kBlock);
+        TestHost& sourceHost = sourceHostPlayer.host;
+        const Channels expected = sourceHost.ProcessInBlocks({in}, 2, kBlock);
 
-    auto restored = MakeCirrane();
-    EXPECT_EQ(DispatchSteps(*restored).RestoreState(chunk), "");
-    EXPECT_TRUE(restored->StateEquals(chunk, 0));
-    PlayingHost restoredHostPlayer(*restored, 96000.0, kBlock);
-    TestHost& restoredHost = restoredHostPlayer.host;
-    const Channels got = restoredHost.ProcessInBlocks({in}, 2, kBlock);
-    for (int ch = 0; ch < 2; ++ch)
-        EXPECT_EQ(MaxAbsDiff(got[ch], expected[ch]), 0.0);
+        // The other quality first: the state carries the one it was saved with.
+        auto restored = MakeCirrane(true, 1.0 - quality);
+        EXPECT_EQ(DispatchSteps(*restored).RestoreState(chunk), "");
+        EXPECT_TRUE(restored->StateEquals(chunk, 0));
+        EXPECT_EQ(restored->HighQuality(), quality == kHigh);
+        PlayingHost restoredHostPlayer(*restored, 96000.0, kBlock);
+        TestHost& restoredHost = restoredHostPlayer.host;
+        const Channels got = restoredHost.ProcessInBlocks({in}, 2, kBlock);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ(MaxAbsDiff(got[ch], expected[ch]), 0.0);
+    }
 }
 
 TEST(Cirrane, OtherParameterIndicesChangeNothing)
@@ -457,11 +468,12 @@ TEST(Cirrane, OtherParameterIndicesChangeNothing)
     auto plug = MakeCirrane();
     StateBuffer before, after;
     plug->SerializeParams(before);
-    plug->ParameterChanged(4);
+    plug->ParameterChanged(Cirrane::kNumParams);
     plug->ParameterChanged(-1);
     plug->ParameterChanged(99);
     plug->SerializeParams(after);
-    EXPECT_EQ(std::memcmp(before.Data(), after.Data(), 40), 0);
+    ASSERT_EQ(after.Size(), before.Size());
+    EXPECT_EQ(std::memcmp(before.Data(), after.Data(), static_cast<size_t>(before.Size())), 0);
 }
 
 TEST(Cirrane, ConcurrentFactoryCallsBothSucceed)

@@ -1,4 +1,5 @@
-// The saved state as the host stores it: one chunk 'z0de' of the parameter values.
+// The saved state as the host stores it: one chunk 'z0de' of the parameter
+// values, the same bytes as the command-line tool's state file.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -46,7 +47,7 @@ std::vector<double> Values(ChunkRecord& record)
     return values;
 }
 
-TEST(AaxChunks, FortyBytesOfDefaultsRightAfterConstruction)
+TEST(AaxChunks, FortyEightBytesOfDefaultsRightAfterConstruction)
 {
     AaxInstance instance(0, 44100.0f);
     int32_t count = 0;
@@ -56,8 +57,9 @@ TEST(AaxChunks, FortyBytesOfDefaultsRightAfterConstruction)
     EXPECT_EQ(instance.Effect().GetChunkIDFromIndex(0, &id), AAX_SUCCESS);
     EXPECT_EQ(id, kStateChunk);
     ChunkRecord chunk = GetChunk(instance);
-    EXPECT_EQ(chunk.Chunk().fSize, 40);
-    EXPECT_EQ(Values(chunk), (std::vector<double>{0.0, 0.0, 1.0, 0.0, 0.0}));
+    EXPECT_EQ(chunk.Chunk().fSize, 48);
+    // Azimuth, Elevation, SourceWidth, Gain, Quality High, Diffuse EQ on.
+    EXPECT_EQ(Values(chunk), (std::vector<double>{0.0, 0.0, 1.0, 0.0, 1.0, 1.0}));
 }
 
 TEST(AaxChunks, ASecondInstanceGivenTheChunkRendersTheSame)
@@ -67,6 +69,8 @@ TEST(AaxChunks, ASecondInstanceGivenTheChunkRendersTheSame)
     first.Update("2", 0.8);
     first.Update("3", 0.2);
     first.Update("4", 0.6);
+    first.Update("5", 0.0);
+    first.Update("6", 0.0);
     ChunkRecord chunk = GetChunk(first);
 
     AaxInstance second(1, 48000.0f);
@@ -84,23 +88,38 @@ TEST(AaxChunks, ASecondInstanceGivenTheChunkRendersTheSame)
     EXPECT_GT(PeakAbs(a[0]), 0.01f);
 }
 
-TEST(AaxChunks, AShortChunkRestoresFourValuesAndTellsTheHostOfEveryParameter)
+// Chunks shorter than the plug-in's (four values; the first versions' forty
+// bytes, whose fifth value was always 0): the values they hold, the later
+// parameters at what such a session played (Classic, no Diffuse EQ), every
+// parameter told to the host.
+TEST(AaxChunks, AShortChunkRestoresItsValuesAndTellsTheHostOfEveryParameter)
 {
-    AaxInstance instance(0, 44100.0f);
-    ChunkRecord chunk = ChunkOf({30.0, -10.0, 20.0, -6.0});
-    ASSERT_EQ(instance.Effect().SetChunk(kStateChunk, &chunk.Chunk()), AAX_SUCCESS);
-    std::vector<std::string> pushed;
-    for (const HostAutomationEvent& e : instance.Controller().Events())
-        if (e.kind == HostAutomationEvent::kSet)
-            pushed.push_back(e.id);
-    EXPECT_EQ(pushed, (std::vector<std::string>{"1", "2", "3", "4"}));
-    instance.Pump();
-    EXPECT_EQ(instance.ValueString("1"), "30.00 ");
-    EXPECT_EQ(instance.ValueString("2"), "-10.00 ");
-    EXPECT_EQ(instance.ValueString("3"), "20.00 ");
-    EXPECT_EQ(instance.ValueString("4"), "-6.00dB");
-    ChunkRecord saved = GetChunk(instance);
-    EXPECT_EQ(Values(saved), (std::vector<double>{30.0, -10.0, 20.0, -6.0, 0.0}));
+    const struct
+    {
+        const char* name;
+        std::vector<double> values;
+    } cases[] = {{"four values", {30.0, -10.0, 20.0, -6.0}}, {"forty bytes", {30.0, -10.0, 20.0, -6.0, 0.0}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AaxInstance instance(0, 44100.0f);
+        ChunkRecord chunk = ChunkOf(c.values);
+        ASSERT_EQ(instance.Effect().SetChunk(kStateChunk, &chunk.Chunk()), AAX_SUCCESS);
+        std::vector<std::string> pushed;
+        for (const HostAutomationEvent& e : instance.Controller().Events())
+            if (e.kind == HostAutomationEvent::kSet)
+                pushed.push_back(e.id);
+        EXPECT_EQ(pushed, (std::vector<std::string>{"1", "2", "3", "4", "5", "6"}));
+        instance.Pump();
+        EXPECT_EQ(instance.ValueString("1"), "30.00 ");
+        EXPECT_EQ(instance.ValueString("2"), "-10.00 ");
+        EXPECT_EQ(instance.ValueString("3"), "20.00 ");
+        EXPECT_EQ(instance.ValueString("4"), "-6.00dB");
+        EXPECT_EQ(instance.ValueString("5"), "Classic");
+        EXPECT_EQ(instance.ValueString("6"), "Off");
+        ChunkRecord saved = GetChunk(instance);
+        EXPECT_EQ(Values(saved), (std::vector<double>{30.0, -10.0, 20.0, -6.0, 0.0, 0.0}));
+    }
 }
 
 // Chunks the state rule refuses (sizes as the tool refuses state files, every
@@ -116,7 +135,7 @@ TEST(AaxChunks, MalformedChunksAreRefusedAndChangeNothing)
         std::memset(record.Chunk().fData, 0x3f, size);
         return record;
     };
-    const std::vector<double> valid{30.0, -10.0, 20.0, -6.0, 0.0};
+    const std::vector<double> valid{30.0, -10.0, 20.0, -6.0, 0.0, 1.0};
     const struct
     {
         const char* name;
@@ -128,29 +147,29 @@ TEST(AaxChunks, MalformedChunksAreRefusedAndChangeNothing)
         {"no bytes", [&] { return filled(0); }, "is empty"},
         {"4104 bytes", [&] { return filled(4104); }, "is larger than 4096 bytes"},
         {"1 MB", [&] { return filled(1 << 20); }, "is larger than 4096 bytes"},
-        {"1e308 after Gain",
+        {"1e308 as Quality",
          [] {
-             return ChunkOf({30.0, -10.0, 20.0, -6.0, 1e308});
+             return ChunkOf({30.0, -10.0, 20.0, -6.0, 1e308, 1.0});
          },
          "holds 1e+308 as value 5"},
         {"1e308 as Gain",
          [] {
-             return ChunkOf({30.0, -10.0, 20.0, 1e308, 0.0});
+             return ChunkOf({30.0, -10.0, 20.0, 1e308, 0.0, 1.0});
          },
          "holds 1e+308 as value 4"},
         {"an Azimuth of 500",
          [] {
-             return ChunkOf({500.0, -10.0, 20.0, -6.0, 0.0});
+             return ChunkOf({500.0, -10.0, 20.0, -6.0, 0.0, 1.0});
          },
          "outside -180 to 180"},
         {"NaN values",
          [&] {
-             return ChunkOf({nan, nan, nan, nan, nan});
+             return ChunkOf({nan, nan, nan, nan, nan, nan});
          },
          "as value 1, not a finite number"},
         {"one NaN",
          [&] {
-             return ChunkOf({30.0, nan, 20.0, -6.0, 0.0});
+             return ChunkOf({30.0, nan, 20.0, -6.0, 0.0, 1.0});
          },
          "as value 2, not a finite number"},
         {"valid", [&] { return ChunkOf(valid); }, nullptr},
@@ -193,12 +212,14 @@ TEST(AaxChunks, MalformedChunksAreRefusedAndChangeNothing)
 TEST(AaxChunks, CompareSeesADifferentValueAndIgnoresOtherChunks)
 {
     AaxInstance instance(0, 44100.0f);
-    ChunkRecord same = ChunkOf({0.0, 0.0, 1.0, 0.0, 0.0});
-    ChunkRecord louder = ChunkOf({0.0, 0.0, 1.0, 0.001, 0.0});
-    ChunkRecord tooShort = ChunkOf({0.0, 0.0, 1.0, 0.0});
+    ChunkRecord same = ChunkOf({0.0, 0.0, 1.0, 0.0, 1.0, 1.0});
+    ChunkRecord louder = ChunkOf({0.0, 0.0, 1.0, 0.001, 1.0, 1.0});
+    ChunkRecord classic = ChunkOf({0.0, 0.0, 1.0, 0.0, 0.0, 1.0});
+    ChunkRecord tooShort = ChunkOf({0.0, 0.0, 1.0, 0.0, 1.0});
     ChunkRecord other = ChunkOf({5.0});
     other.Chunk().fChunkID = 0x656C636B;  // 'elck', the SDK's own default chunk
-    const std::pair<ChunkRecord*, bool> cases[] = {{&same, true}, {&louder, false}, {&tooShort, false}, {&other, true}};
+    const std::pair<ChunkRecord*, bool> cases[] = {
+        {&same, true}, {&louder, false}, {&classic, false}, {&tooShort, false}, {&other, true}};
     for (auto [record, expected] : cases)
     {
         AAX_CBoolean equal = !expected;
@@ -216,7 +237,7 @@ TEST(AaxChunks, OtherIndicesAndIdsAreRefused)
     uint32_t size = 99;
     EXPECT_EQ(instance.Effect().GetChunkSize(0x656C636B, &size), -20007);
     EXPECT_EQ(size, 0u);
-    ChunkRecord chunk = ChunkOf({45.0, 0.0, 1.0, 0.0, 0.0});
+    ChunkRecord chunk = ChunkOf({45.0, 0.0, 1.0, 0.0, 1.0, 1.0});
     EXPECT_EQ(instance.Effect().GetChunk(0x656C636B, &chunk.Chunk()), -20007);
     EXPECT_EQ(instance.Effect().SetChunk(0x656C636B, &chunk.Chunk()), -20007);
     EXPECT_EQ(instance.ValueString("1"), "0.00 ");

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "engine/plugin/SecureRestarter.h"
+#include "framework/MakeFourCC.h"
 #include "tests/host/aax/AaxTestSignals.h"
 #include "tests/host/lv2/WavFiles.h"
 #include "tests/support/RunProgram.h"
@@ -66,9 +69,11 @@ TEST(AaxRender, AnAutomatedRenderMatchesTheToolWithTheSameAutomation)
             << kBlock * 40 << ",azimuth,-90\n"
             << kBlock * 60 << ",width,30\n"
             << kBlock * 90 << ",gain,-12\n"
+            << kBlock * 100 << ",diffuse-eq,off\n"
             << kBlock * 120 << ",bypass,1\n"
             << kBlock * 150 << ",bypass,0\n"
-            << kBlock * 170 << ",elevation,20\n";
+            << kBlock * 170 << ",elevation,20\n"
+            << kBlock * 180 << ",quality,classic\n";
     }
     const ProgramRun run = RunProgram(tool, {"render", dir / "in.wav", dir / "out.wav", "--raw", "--quiet", "--block",
                                              std::to_string(kBlock), "--automation", dir / "auto.csv", "--hrtf",
@@ -85,15 +90,51 @@ TEST(AaxRender, AnAutomatedRenderMatchesTheToolWithTheSameAutomation)
             instance.Update("3", Normalized(instance, "3", 30.0));
         if (frame == kBlock * 90)
             instance.Update("4", Normalized(instance, "4", -12.0));
+        if (frame == kBlock * 100)
+            instance.Update("6", 0.0);  // Diffuse EQ off
         if (frame == kBlock * 120)
             instance.Update("MasterBypassID", 1.0);
         if (frame == kBlock * 150)
             instance.Update("MasterBypassID", 0.0);
         if (frame == kBlock * 170)
             instance.Update("2", Normalized(instance, "2", 20.0));
+        if (frame == kBlock * 180)
+            instance.Update("5", 0.0);  // Quality Classic
     });
     EXPECT_GT(MaxAbsDiffSameLength(aax[0], aax[1]), 1e-3);
     EXPECT_LE(MaxAbsDiffSameLength(aax[0], cli[0]), 1e-6);
     EXPECT_LE(MaxAbsDiffSameLength(aax[1], cli[1]), 1e-6);
+}
+
+// The chunk a session stores is the state file the tool writes for the same
+// settings, byte for byte: either one loads in the other.
+TEST(AaxRender, TheChunkHoldsTheBytesTheToolSavesForTheSameSettings)
+{
+    const std::string tool = CIRRANE_TOOL_PATH;
+    if (tool.empty())
+        GTEST_SKIP() << "this build has no cirrane tool";
+    ScratchDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    ASSERT_TRUE(WriteFloatWav(dir / "in.wav", {std::vector<float>(2048, 0.0f)}, 48000));
+    const ProgramRun run =
+        RunProgram(tool, {"render", dir / "in.wav", dir / "out.wav", "--quiet", "--azimuth", "90", "--gain", "-6",
+                          "--quality", "classic", "--diffuse-eq", "off", "--save-state", dir / "state.bin"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::ifstream file(dir / "state.bin", std::ios::binary);
+    const std::vector<char> saved{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+
+    AaxInstance instance(0, 48000.0f);
+    ASSERT_EQ(instance.Update("1", Normalized(instance, "1", 90.0)), AAX_SUCCESS);
+    ASSERT_EQ(instance.Update("4", Normalized(instance, "4", -6.0)), AAX_SUCCESS);
+    ASSERT_EQ(instance.Update("5", 0.0), AAX_SUCCESS);
+    ASSERT_EQ(instance.Update("6", 0.0), AAX_SUCCESS);
+    uint32_t size = 0;
+    ASSERT_EQ(instance.Effect().GetChunkSize(MakeFourCC("z0de"), &size), AAX_SUCCESS);
+    std::vector<char> record(sizeof(AAX_SPlugInChunk) + size, 0);
+    auto* chunk = reinterpret_cast<AAX_SPlugInChunk*>(record.data());
+    chunk->fSize = static_cast<int32_t>(size);
+    ASSERT_EQ(instance.Effect().GetChunk(MakeFourCC("z0de"), chunk), AAX_SUCCESS);
+    EXPECT_EQ(std::vector<char>(chunk->fData, chunk->fData + chunk->fSize), saved);
+    EXPECT_EQ(saved.size(), 48u);
 }
 }  // namespace

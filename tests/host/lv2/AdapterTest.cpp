@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -73,24 +74,36 @@ TEST(Lv2Adapter, AnnouncesAllParametersOnTheFirstRunThenOnlyChanges)
     float* outs[] = {l.data(), r.data()};
     inst.driver->Run(ins, outs, 64);
 
-    ASSERT_EQ(inst.plugin->paramEvents, 4);
-    const double expected[] = {90.0, 0.0, 1.0, -6.0};
-    for (int i = 0; i < 4; ++i)
+    // Azimuth, Elevation, SourceWidth, Gain, Quality (the port's default,
+    // Classic), Diffuse EQ.
+    const double expected[] = {90.0, 0.0, 1.0, -6.0, 0.0, 1.0};
+    ASSERT_EQ(inst.plugin->paramEvents, static_cast<int>(std::size(expected)));
+    for (int i = 0; i < inst.plugin->paramEvents; ++i)
     {
         EXPECT_EQ(inst.plugin->paramLog[static_cast<size_t>(i)].index, i);
         EXPECT_NEAR(inst.plugin->paramLog[static_cast<size_t>(i)].value, expected[i], 1e-9);
     }
 
     inst.driver->Run(ins, outs, 64);
-    EXPECT_EQ(inst.plugin->paramEvents, 4) << "unchanged ports send nothing";
+    EXPECT_EQ(inst.plugin->paramEvents, 6) << "unchanged ports send nothing";
 
     inst.driver->sourceWidth = 45.5f;
     inst.driver->elevation = NAN;  // a broken host value is ignored, the last one stays
     inst.driver->Run(ins, outs, 64);
-    ASSERT_EQ(inst.plugin->paramEvents, 5);
-    EXPECT_EQ(inst.plugin->paramLog[4].index, 2);
-    EXPECT_NEAR(inst.plugin->paramLog[4].value, 45.5, 1e-9);
+    ASSERT_EQ(inst.plugin->paramEvents, 7);
+    EXPECT_EQ(inst.plugin->paramLog[6].index, 2);
+    EXPECT_NEAR(inst.plugin->paramLog[6].value, 45.5, 1e-9);
     EXPECT_EQ(inst.plugin->ParamAt(1)->Value(), 0.0);
+
+    // The ports after notify carry the parameters added since the first versions.
+    inst.driver->quality = 1.0f;
+    inst.driver->diffuseEq = 0.0f;
+    inst.driver->Run(ins, outs, 64);
+    ASSERT_EQ(inst.plugin->paramEvents, 9);
+    EXPECT_EQ(inst.plugin->paramLog[7].index, 4);
+    EXPECT_EQ(inst.plugin->paramLog[8].index, 5);
+    EXPECT_EQ(inst.plugin->ParamAt(4)->Value(), 1.0);
+    EXPECT_EQ(inst.plugin->ParamAt(5)->Value(), 0.0);
 
     inst.driver->azimuth = 500.0f;  // out of range: clamped by the parameter's mapping
     inst.driver->Run(ins, outs, 64);
@@ -233,6 +246,23 @@ TEST(Lv2Adapter, BypassRunsTheBaseDelayLineAndKeepsTheLatency)
     EXPECT_EQ(PeakIndex(out[1]), 100 + 2048);
 }
 
+// A latency that a parameter changes inside a run (on the audio thread, as
+// Quality does) is on the latency port when the run returns.
+TEST(Lv2Adapter, TheLatencyPortFollowsALatencyChangeInsideARun)
+{
+    Instance inst(1);
+    inst.plugin->highQualityLatency = 1500;
+    std::vector<float> in(64, 0.0f), l(64), r(64);
+    const float* ins[] = {in.data()};
+    float* outs[] = {l.data(), r.data()};
+    for (const float quality : {1.0f, 0.0f, 1.0f})
+    {
+        inst.driver->quality = quality;
+        inst.driver->Run(ins, outs, 64);
+        EXPECT_EQ(inst.driver->latency, quality == 1.0f ? 1500.0f : 2048.0f) << quality;
+    }
+}
+
 TEST(Lv2Adapter, ActivationCyclesRestartCleanly)
 {
     Instance inst(1);
@@ -244,7 +274,7 @@ TEST(Lv2Adapter, ActivationCyclesRestartCleanly)
     EXPECT_EQ(inst.plugin->resets, resets + 1);
     const auto out = inst.driver->Render({Impulse<float>(1000, 0)}, {512}, 2100);
     EXPECT_EQ(PeakIndex(out[0]), 2048) << "nothing of the earlier stream is left";
-    EXPECT_EQ(inst.plugin->paramEvents, 4) << "parameters are not announced again";
+    EXPECT_EQ(inst.plugin->paramEvents, 6) << "parameters are not announced again";
 }
 
 TEST(Lv2Adapter, RunAllocatesNothing)

@@ -192,8 +192,9 @@ protected:
 TEST_F(Lv2OfflineHosts, Lv2FileRendersLikeTheTestHost)
 {
     REQUIRE_PROGRAM("lv2file");
-    const ProcessResult r = RunProcess({"lv2file", "-i", mDir / "in.wav", "-o", mDir / "out.wav", "-b", "256", "-p",
-                                        "azimuth:-60", "-p", "gain:-3", kMono},
+    // --ignore-clipping: the float file keeps samples beyond full scale, as the test host does.
+    const ProcessResult r = RunProcess({"lv2file", "-i", mDir / "in.wav", "-o", mDir / "out.wav", "-b", "256",
+                                        "--ignore-clipping", "-p", "azimuth:-60", "-p", "gain:-3", kMono},
                                        HostEnv(mHome), 120.0);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const auto out = ReadWav(mDir / "out.wav");
@@ -646,7 +647,9 @@ bool RunJalvGtkSession()
     if (!(jack.Ready()))
         return false;
     const std::string png = dir / "snapshot.png";
-    const ProcessResult snap = RunProcess({CIRRANE_TOOL_PATH, "snapshot", png, "--azimuth", "-90"});
+    // Quality at the port's default, Classic, as jalv starts it.
+    const ProcessResult snap =
+        RunProcess({CIRRANE_TOOL_PATH, "snapshot", png, "--azimuth", "-90", "--quality", "classic"});
     EXPECT_EQ(snap.exitCode, 0) << snap.output;
     if (!(snap.exitCode == 0))
         return false;
@@ -841,12 +844,13 @@ bool RunJalvGtkFileSession()
     EXPECT_GT(RightOverLeft(shipped), 1.2) << "the shipped set at Azimuth 90: the right ear";
 
     // The controls window (as -n has it, without jalv's menu; no window
-    // manager: at the screen's top left); the HRTF file row, below the five
-    // ports' rows, holds jalv's file button.
+    // manager: at the screen's top left); the HRTF file row, below the seven
+    // ports' rows (Quality a list, Diffuse EQ a check box), holds jalv's file
+    // button.
     const ProcessResult window = xdotool({"search", "--sync", "--onlyvisible", "--name", kCirraneEffectName});
     EXPECT_EQ(window.exitCode, 0) << window.output;
     const std::string windowId = window.output.substr(0, window.output.find('\n'));
-    EXPECT_EQ(xdotool({"mousemove", "--window", windowId, "283", "180", "click", "1"}).exitCode, 0);
+    EXPECT_EQ(xdotool({"mousemove", "--window", windowId, "283", "235", "click", "1"}).exitCode, 0);
     const ProcessResult dialog = xdotool({"search", "--sync", "--onlyvisible", "--name", "Open File"});
     EXPECT_EQ(dialog.exitCode, 0) << "the HRTF file button opens GTK's chooser: " << dialog.output;
     if (dialog.exitCode != 0)
@@ -959,12 +963,27 @@ local p = ARDOUR.LuaAPI.new_plugin(s, uri, ARDOUR.PluginType.LV2, "")
 assert(not p:isnil(), "plug-in not found")
 assert(track:add_processor_by_index(p, 0, nil, true) == 0, "plug-in not added")
 ARDOUR.LuaAPI.set_processor_param(p, 0, 90)
-local latency = p:to_insert():signal_latency()
 -- The session recomputes latency compensation in the background.
-for i = 1, 100 do
-  if track:playback_latency(false) == latency then break end
-  ARDOUR.LuaAPI.usleep(20000)
+local function settled_latency(from)
+  local latency = p:to_insert():signal_latency()
+  for i = 1, 100 do
+    latency = p:to_insert():signal_latency()
+    if latency ~= from and track:playback_latency(false) == latency then break end
+    ARDOUR.LuaAPI.usleep(20000)
+  end
+  return latency
 end
+local high = settled_latency(-1)
+print("cirrane-high-latency " .. high)
+-- Quality to Classic, found by its label: the plug-in reports the new
+-- latency on its port from its next run, and Ardour follows it.
+local plug = p:to_insert():plugin(0)
+local quality = nil
+for n = 0, plug:parameter_count() - 1 do
+  if plug:parameter_label(plug:nth_parameter(n, true)) == "Quality" then quality = n break end
+end
+assert(quality and ARDOUR.LuaAPI.set_processor_param(p, quality, 0), "Quality not set")
+local latency = settled_latency(high)
 print("cirrane-plugin-latency " .. latency)
 print("cirrane-track-latency " .. track:playback_latency(false))
 -- A fresh exporter each time: a reused one writes an empty file.
@@ -983,6 +1002,7 @@ export("cirrane-left")
 -- Drop every reference into the session before closing it: a track list the
 -- garbage collector frees after the session is gone reads freed memory.
 p = nil
+plug = nil
 track = nil
 tracks = nil
 s = nil
@@ -1016,8 +1036,18 @@ close_session()
         ++exports;
     EXPECT_EQ(exports, 2u) << r.output;
 
-    // Ardour reads the latency port; the track's playback latency carries it.
+    // Ardour reads the latency port, at the default High quality what this
+    // suite's host reads, and after the switch to Classic the first versions'
+    // 2048 frames; the track's playback latency carries it.
     std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.output, m, std::regex("cirrane-high-latency (\\d+)"))) << r.output;
+    {
+        LilvBundle bundle(kBundle);
+        HostedPlugin instance(bundle, kMono, 48000.0, 256);
+        ASSERT_TRUE(instance.Ok());
+        instance.Driver().Render({std::vector<float>(256, 0.0f)}, {256}, 0);
+        EXPECT_EQ(std::stoi(m[1]), static_cast<int>(instance.Driver().latency));
+    }
     ASSERT_TRUE(std::regex_search(r.output, m, std::regex("cirrane-plugin-latency (\\d+)"))) << r.output;
     EXPECT_EQ(std::stoi(m[1]), 2048);
     ASSERT_TRUE(std::regex_search(r.output, m, std::regex("cirrane-track-latency (\\d+)"))) << r.output;
@@ -1117,6 +1147,7 @@ end
 preset = nil
 plugin = nil
 p = nil
+plug = nil
 track = nil
 tracks = nil
 s = nil

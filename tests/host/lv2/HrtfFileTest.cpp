@@ -109,7 +109,8 @@ TEST(Lv2Bundle, DeclaresTheHrtfFileParameterItsStatusAndTheNotifyPort)
         lilv_node_free(symbol);
         ASSERT_NE(notify, nullptr);
         EXPECT_EQ(lilv_port_get_index(plugin, notify), notifyIndex);
-        EXPECT_EQ(lilv_plugin_get_num_ports(plugin), notifyIndex + 1) << "the last port";
+        // Only the parameters added since the first versions follow it.
+        EXPECT_EQ(lilv_plugin_get_num_ports(plugin), notifyIndex + 1 + 2);
         EXPECT_TRUE(lilv_port_is_a(plugin, notify, bundle.Node(LV2_CORE__OutputPort)));
         EXPECT_TRUE(lilv_port_is_a(plugin, notify, bundle.Node(LV2_ATOM__AtomPort)));
         EXPECT_TRUE(lilv_port_supports_event(plugin, notify, bundle.Node(LV2_PATCH__Message)));
@@ -220,6 +221,7 @@ TEST_F(Lv2HrtfFile, ASessionSavedThroughLilvRestoresInAnotherInstanceToTheSameOu
         ASSERT_TRUE(plugin.Ok());
         Choose(plugin, kDebianSofaFile);
         plugin.Driver().gain = -3.0f;
+        plugin.Driver().quality = 0.0f;
         LilvState* state = plugin.instance.SaveState(mBundle.World(), session);
         ASSERT_NE(state, nullptr);
         lilv_state_free(state);
@@ -235,6 +237,7 @@ TEST_F(Lv2HrtfFile, ASessionSavedThroughLilvRestoresInAnotherInstanceToTheSameOu
     restored.instance.RestoreState(state);
     lilv_state_free(state);
     EXPECT_EQ(restored.Driver().gain, -3.0f) << "the ports come back too";
+    EXPECT_EQ(restored.Driver().quality, 0.0f) << "those after the notify port too";
     const auto again = Render(restored);
     ASSERT_EQ(again.size(), 2u);
     EXPECT_EQ(MaxAbsDiff(again[0], saved[0]), 0.0);

@@ -66,10 +66,9 @@ namespace
 // The driver's port memory of a parameter port, by symbol; null for other ports.
 float* ParameterPort(Lv2Driver& driver, const char* symbol)
 {
-    float* ports[kCirraneUserParams] = {&driver.azimuth, &driver.elevation, &driver.sourceWidth, &driver.gain};
     for (int i = 0; i < kCirraneUserParams; ++i)
         if (std::strcmp(kCirraneParams[i].symbol, symbol) == 0)
-            return ports[i];
+            return driver.Param(i);
     return nullptr;
 }
 

@@ -9,8 +9,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <lv2/atom/atom.h>
@@ -23,6 +25,7 @@
 #include "engine/plugin/CreateCirrane.h"
 #include "engine/plugin/SecureRestarter.h"
 #include "framework/IEffectBase.h"
+#include "framework/IEffectDriver.h"
 #include "tests/host/lv2/LilvHost.h"
 #include "tests/support/Signals.h"
 #include "tests/support/TestHost.h"
@@ -39,12 +42,12 @@ const std::string kBundle = CIRRANE_LV2_BUNDLE_DIR;
 const std::string kMono = CIRRANE_LV2_URI_PREFIX "mono";
 const std::string kStereo = CIRRANE_LV2_URI_PREFIX "stereo";
 constexpr double kRate = 48000.0;
-constexpr int kLatency = 2048;
+constexpr int kLatency = 2048;  // Classic, in pieces shorter than the engine's block
 
-// What the plug-in must put out, latency apart: the same input through an
-// in-process instance on the bundle's data, driven in host blocks of 1024
-// frames, whose latency of 1024 frames the engine tests measure against direct
-// convolution. Both ears, as doubles.
+// What the plug-in must put out at Classic quality, latency apart: the same
+// input through an in-process instance at Classic on the bundle's data, driven
+// in host blocks of 1024 frames, whose latency of 1024 frames the engine tests
+// measure against direct convolution. Both ears, as doubles.
 constexpr int kDirectLatency = 1024;
 
 std::vector<std::vector<double>> DirectRender(const std::vector<std::vector<float>>& in, double rate, int tail)
@@ -55,6 +58,7 @@ std::vector<std::vector<double>> DirectRender(const std::vector<std::vector<floa
     TestTransport transport;
     TestHost host(*plug, rate, kDirectLatency);
     host.AttachTransport(&transport);
+    host.Driver().SetParameter(CirraneParam::kQuality, 0.0);
     std::vector<std::vector<double>> input;
     for (const auto& channel : in)
     {
@@ -71,6 +75,8 @@ TEST(Lv2Bundle, DescribesBothPlugInsAsThePlugInDeclaresItsParameters)
     const std::unique_ptr<IEffectBase> reference = CreateCirrane(PlatformContext{});
     const char* symbols[] = {"azimuth", "elevation", "source_width", "gain", "enabled",
                              "latency", "control",   "out_l",        "out_r"};
+    // After the notify port: the parameters added since the first versions.
+    const char* later[] = {"quality", "diffuse_eq"};
     for (const std::string& uri : {kMono, kStereo})
     {
         SCOPED_TRACE(uri);
@@ -85,38 +91,46 @@ TEST(Lv2Bundle, DescribesBothPlugInsAsThePlugInDeclaresItsParameters)
         lilv_node_free(author);
 
         const bool mono = uri == kMono;
-        // The audio inputs, then the notify port (tests/host/lv2/HrtfFileTest.cpp).
-        ASSERT_EQ(lilv_plugin_get_num_ports(plugin), mono ? 11u : 12u);
-        for (uint32_t i = 0; i < 9; ++i)
-        {
-            LilvNode* symbol = lilv_new_string(bundle.World(), symbols[i]);
+        // The audio inputs, the notify port (tests/host/lv2/HrtfFileTest.cpp), then the later parameters.
+        ASSERT_EQ(lilv_plugin_get_num_ports(plugin), mono ? 13u : 14u);
+        auto indexOf = [&](const char* wanted) {
+            LilvNode* symbol = lilv_new_string(bundle.World(), wanted);
             const LilvPort* port = lilv_plugin_get_port_by_symbol(plugin, symbol);
             lilv_node_free(symbol);
-            ASSERT_NE(port, nullptr) << symbols[i];
-            EXPECT_EQ(lilv_port_get_index(plugin, port), i) << symbols[i];
-        }
+            return port != nullptr ? static_cast<int>(lilv_port_get_index(plugin, port)) : -1;
+        };
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(indexOf(symbols[i]), i) << symbols[i];
+        const int firstLater = mono ? 11 : 12;
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(indexOf(later[i]), firstLater + i) << later[i];
 
-        for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(reference->ParamCount(), kCirraneUserParams);
+        for (int i = 0; i < kCirraneUserParams; ++i)
         {
             const IParam* param = reference->ParamAt(i);
-            const LilvPort* port = lilv_plugin_get_port_by_index(plugin, static_cast<uint32_t>(i));
+            const int index = indexOf(kCirraneParams[i].symbol);
+            ASSERT_GE(index, 0) << kCirraneParams[i].symbol;
+            const LilvPort* port = lilv_plugin_get_port_by_index(plugin, static_cast<uint32_t>(index));
             LilvNode* portName = lilv_port_get_name(plugin, port);
             EXPECT_STREQ(lilv_node_as_string(portName), param->NameText());
             lilv_node_free(portName);
             LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
             lilv_port_get_range(plugin, port, &def, &min, &max);
             ASSERT_TRUE(def && min && max);
-            EXPECT_EQ(lilv_node_as_float(def), param->Default()) << param->NameText();
+            EXPECT_EQ(lilv_node_as_float(def), kCirraneParams[i].lv2Default) << param->NameText();
             EXPECT_EQ(lilv_node_as_float(min), param->Min()) << param->NameText();
             EXPECT_EQ(lilv_node_as_float(max), param->Max()) << param->NameText();
             lilv_node_free(def);
             lilv_node_free(min);
             lilv_node_free(max);
         }
-        const char* units[] = {LV2_UNITS__degree, LV2_UNITS__degree, nullptr, LV2_UNITS__db};
-        for (int i = 0; i < 4; ++i)
+        const char* units[] = {LV2_UNITS__degree, LV2_UNITS__degree, nullptr, LV2_UNITS__db, nullptr, nullptr};
+        static_assert(std::size(units) == kCirraneUserParams);
+        for (int i = 0; i < kCirraneUserParams; ++i)
         {
-            const LilvPort* port = lilv_plugin_get_port_by_index(plugin, static_cast<uint32_t>(i));
+            const LilvPort* port =
+                lilv_plugin_get_port_by_index(plugin, static_cast<uint32_t>(indexOf(kCirraneParams[i].symbol)));
             LilvNodes* unit = lilv_port_get_value(plugin, port, bundle.Node(LV2_UNITS__unit));
             if (units[i] == nullptr)
                 EXPECT_EQ(lilv_nodes_size(unit), 0u);
@@ -147,12 +161,88 @@ TEST(Lv2Latency, HoldsAtTheHostsSampleRate)
     {
         HostedPlugin instance(bundle, kMono, rate);
         ASSERT_TRUE(instance.Ok());
+        instance.Driver().quality = 0.0f;
         const int at = 12000;
         const std::vector<std::vector<float>> in{Impulse<float>(at + 1, at)};
         const auto out = instance.Driver().Render(in, {1000}, 4096);
         EXPECT_EQ(instance.Driver().latency, static_cast<float>(kLatency)) << rate;
         const auto direct = DirectRender(in, rate, 4096);
         EXPECT_LE(MaxShiftedDiff(out[0], direct[0], kLatency - kDirectLatency), 1e-5) << rate;
+    }
+}
+
+// The two switches: Quality a list of its two renderings, Diffuse EQ a toggle,
+// each value named as the plug-in names it.
+TEST(Lv2Bundle, QualityIsAListAndDiffuseEqAToggleWithTheirValuesNamed)
+{
+    struct PortCase
+    {
+        const char* symbol;
+        std::vector<const char*> properties;
+        std::vector<std::pair<float, std::string>> points;
+    };
+    const PortCase cases[] = {
+        {"quality", {LV2_CORE__integer, LV2_CORE__enumeration}, {{0.0f, "Classic"}, {1.0f, "High"}}},
+        {"diffuse_eq", {LV2_CORE__integer, LV2_CORE__toggled}, {{0.0f, "Off"}, {1.0f, "On"}}},
+    };
+    LilvBundle bundle(kBundle);
+    for (const std::string& uri : {kMono, kStereo})
+        for (const PortCase& c : cases)
+        {
+            SCOPED_TRACE(uri + " " + c.symbol);
+            const LilvPlugin* plugin = bundle.Plugin(uri);
+            ASSERT_NE(plugin, nullptr);
+            LilvNode* symbol = lilv_new_string(bundle.World(), c.symbol);
+            const LilvPort* port = lilv_plugin_get_port_by_symbol(plugin, symbol);
+            lilv_node_free(symbol);
+            ASSERT_NE(port, nullptr);
+            EXPECT_TRUE(lilv_port_is_a(plugin, port, bundle.Node(LV2_CORE__ControlPort)));
+            EXPECT_TRUE(lilv_port_is_a(plugin, port, bundle.Node(LV2_CORE__InputPort)));
+            for (const char* property : c.properties)
+                EXPECT_TRUE(lilv_port_has_property(plugin, port, bundle.Node(property))) << property;
+            std::vector<std::pair<float, std::string>> points;
+            LilvScalePoints* scale = lilv_port_get_scale_points(plugin, port);
+            LILV_FOREACH(scale_points, i, scale)
+            {
+                const LilvScalePoint* point = lilv_scale_points_get(scale, i);
+                points.emplace_back(lilv_node_as_float(lilv_scale_point_get_value(point)),
+                                    lilv_node_as_string(lilv_scale_point_get_label(point)));
+            }
+            lilv_scale_points_free(scale);
+            std::sort(points.begin(), points.end());
+            EXPECT_EQ(points, c.points);
+        }
+}
+
+// A Quality switch while the host runs moves the latency port with it, each
+// time to the latency the plug-in itself reports at that quality (an
+// in-process instance prepared for the adapter's pieces); Classic reports the
+// first versions' latency.
+TEST(Lv2Latency, ThePortFollowsQualitySwitchesBetweenRuns)
+{
+    LilvBundle bundle(kBundle);
+    HostedPlugin instance(bundle, kStereo, kRate);
+    ASSERT_TRUE(instance.Ok());
+    PlatformContext platform;
+    platform.resourceSearchPath = kBundle + "/resources";
+    const std::unique_ptr<IEffectBase> reference = CreateCirrane(platform);
+    IEffectDriver driver(*reference, ApiKind::kLv2);
+    driver.Prepare(kRate, 1023, 2, 2);
+
+    std::vector<float> silence(512, 0.0f), l(512), r(512);
+    const float* ins[] = {silence.data(), silence.data()};
+    float* outs[] = {l.data(), r.data()};
+    for (const float quality : {1.0f, 0.0f, 1.0f, 0.0f})
+    {
+        SCOPED_TRACE(quality);
+        instance.Driver().quality = quality;
+        instance.Driver().Run(ins, outs, 512);
+        driver.SetParameter(CirraneParam::kQuality, quality);
+        EXPECT_EQ(instance.Driver().latency, static_cast<float>(driver.LatencyFrames()));
+        if (quality == 0.0f)
+        {
+            EXPECT_EQ(instance.Driver().latency, static_cast<float>(kLatency));
+        }
     }
 }
 
@@ -185,6 +275,7 @@ protected:
     std::vector<float> Render(const std::vector<std::pair<int, float>>& speeds)
     {
         HostedPlugin instance(mBundle, kMono, kRate);
+        instance.Driver().quality = 0.0f;  // the latency the timings below count with
         struct Context
         {
             const std::vector<std::pair<int, float>>* speeds;
@@ -367,6 +458,7 @@ TEST_P(Lv2MatchesCli, RawRenderEqualsTheLv2Render)
     d.elevation = 10.0f;
     d.sourceWidth = 20.0f;
     d.gain = -3.0f;
+    d.quality = 1.0f;  // the tool's default, High
     const auto lv2 = d.Render(in, {c.lv2Run}, kLatency);
     EXPECT_GT(MaxAbsDiff(lv2[0], lv2[1]), 1e-3);
     EXPECT_LE(MaxAbsDiff(lv2[0], cli[0]), 1e-6);
@@ -401,6 +493,7 @@ TEST(Lv2MatchesCliAutomation, AMidStreamChangeMatchesTheSameAutomation)
     LilvBundle bundle(kBundle);
     HostedPlugin instance(bundle, kMono, kRate);
     Lv2Driver& d = instance.Driver();
+    d.quality = 1.0f;  // the tool's default, High
     d.beforeRun = [](Lv2Driver& driver, int64_t frame, void*) {
         if (frame == kBlock * 60)
             driver.azimuth = -90.0f;

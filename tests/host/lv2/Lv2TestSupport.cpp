@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/patch/patch.h>
 #include <lv2/time/time.h>
+
+#include "description/CirraneDescription.h"
 
 #if defined(__has_feature)
 #if __has_feature(realtime_sanitizer)
@@ -513,6 +516,16 @@ Lv2Driver::Lv2Driver(const LV2_Descriptor* descriptor, LV2_Handle handle, int in
     mDescriptor->connect_port(mHandle, 5, &latency);
     mDescriptor->connect_port(mHandle, 6, mEvents != nullptr ? mEvents->Sequence() : nullptr);
     mDescriptor->connect_port(mHandle, static_cast<uint32_t>(9 + mInputs), mNotify.data());
+    // The parameters added since the first versions follow the notify port.
+    mDescriptor->connect_port(mHandle, static_cast<uint32_t>(10 + mInputs), &quality);
+    mDescriptor->connect_port(mHandle, static_cast<uint32_t>(11 + mInputs), &diffuseEq);
+}
+
+float* Lv2Driver::Param(int index)
+{
+    float* ports[] = {&azimuth, &elevation, &sourceWidth, &gain, &quality, &diffuseEq};
+    static_assert(std::size(ports) == kCirraneUserParams, "a port per user parameter");
+    return index >= 0 && index < static_cast<int>(std::size(ports)) ? ports[index] : nullptr;
 }
 
 Lv2Driver::~Lv2Driver()

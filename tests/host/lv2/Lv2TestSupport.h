@@ -18,6 +18,7 @@
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
+#include "description/CirraneDescription.h"
 #include "tests/support/Signals.h"
 
 class Lv2TestWorker;
@@ -252,9 +253,17 @@ public:
     Lv2Driver(const LV2_Descriptor* descriptor, LV2_Handle handle, int inputs, TransportEvents* events);
     ~Lv2Driver();
 
+    // The parameter ports start at the bundle's defaults, as a host's do.
     float azimuth = 0.0f, elevation = 0.0f, sourceWidth = 1.0f, gain = 0.0f;
+    // As an LV2 host sets them: the ports' defaults (Quality: Classic, which
+    // sessions of the first versions play).
+    float quality = static_cast<float>(kCirraneParams[CirraneParam::kQuality].lv2Default);
+    float diffuseEq = static_cast<float>(kCirraneParams[CirraneParam::kDiffuseEq].lv2Default);
     float enabled = 1.0f;
     float latency = -1.0f;
+
+    // The port memory of user parameter index (the description's order); null out of range.
+    float* Param(int index);
 
     void Activate();
     void Deactivate();

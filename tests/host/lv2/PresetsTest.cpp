@@ -35,30 +35,25 @@ struct PresetCase
 {
     const char* name;
     const char* label;
-    float values[kCirraneUserParams];  // plain values in parameter order: Azimuth, Elevation, SourceWidth, Gain
+    // Plain values in parameter order: Azimuth, Elevation, SourceWidth, Gain, Quality, Diffuse EQ.
+    float values[kCirraneUserParams];
     Heard heard;
 };
 
 // Directions in the plug-in's convention: Azimuth 0 behind, 90 right, 180 in
 // front; Elevation -90 overhead.
 const PresetCase kPresets[] = {
-    {"front", "Front", {180.0f, 0.0f, 1.0f, 0.0f}, Heard::kMiddle},
-    {"left", "Left", {-90.0f, 0.0f, 1.0f, 0.0f}, Heard::kLeft},
-    {"right", "Right", {90.0f, 0.0f, 1.0f, 0.0f}, Heard::kRight},
-    {"behind", "Behind", {0.0f, 0.0f, 1.0f, 0.0f}, Heard::kMiddle},
-    {"above", "Above", {180.0f, -90.0f, 1.0f, 0.0f}, Heard::kMiddle},
-    {"wide", "Wide", {135.0f, 0.0f, 90.0f, 0.0f}, Heard::kRight},
+    {"front", "Front", {180.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f}, Heard::kMiddle},
+    {"left", "Left", {-90.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f}, Heard::kLeft},
+    {"right", "Right", {90.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f}, Heard::kRight},
+    {"behind", "Behind", {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f}, Heard::kMiddle},
+    {"above", "Above", {180.0f, -90.0f, 1.0f, 0.0f, 1.0f, 1.0f}, Heard::kMiddle},
+    {"wide", "Wide", {135.0f, 0.0f, 90.0f, 0.0f, 1.0f, 1.0f}, Heard::kRight},
 };
 
 std::string PluginUri(bool mono)
 {
     return std::string(CIRRANE_LV2_URI_PREFIX) + (mono ? "mono" : "stereo");
-}
-
-float* ParameterPort(Lv2Driver& driver, int index)
-{
-    float* ports[kCirraneUserParams] = {&driver.azimuth, &driver.elevation, &driver.sourceWidth, &driver.gain};
-    return index >= 0 && index < kCirraneUserParams ? ports[index] : nullptr;
 }
 
 // What a restore hands the host for each port, and the instance's port memory set from it.
@@ -88,7 +83,7 @@ void SetPortValue(const char* symbol, void* context, const void* value, uint32_t
         return;
     }
     r->values[symbol] = v;
-    *ParameterPort(*r->driver, index) = static_cast<float>(v);
+    *r->driver->Param(index) = static_cast<float>(v);
 }
 
 double Rms(const std::vector<float>& x, size_t from)
@@ -175,13 +170,18 @@ TEST_P(Lv2Presets, RestoringOneSetsEveryParameterPort)
         ASSERT_TRUE(instance.Ok());
         const Restored r = Restore(instance, c.name);
         EXPECT_TRUE(r.refused.empty()) << "not a float parameter port: " << r.refused.front();
-        EXPECT_EQ(r.values.size(), static_cast<size_t>(kCirraneUserParams));
-        for (int i = 0; i < kCirraneUserParams; ++i)
+        // The first versions' parameters, the direction and the gain; the
+        // rendering stays as the session chose it.
+        int firstVersions = 0;
+        while (firstVersions < kCirraneUserParams && !kCirraneParams[firstVersions].hasOlderValue)
+            ++firstVersions;
+        EXPECT_EQ(r.values.size(), static_cast<size_t>(firstVersions));
+        for (int i = 0; i < firstVersions; ++i)
         {
             const auto found = r.values.find(kCirraneParams[i].symbol);
             ASSERT_NE(found, r.values.end()) << kCirraneParams[i].symbol;
             EXPECT_EQ(found->second, c.values[i]) << kCirraneParams[i].symbol;
-            EXPECT_EQ(*ParameterPort(instance.Driver(), i), c.values[i]) << kCirraneParams[i].symbol;
+            EXPECT_EQ(*instance.Driver().Param(i), c.values[i]) << kCirraneParams[i].symbol;
         }
     }
 }

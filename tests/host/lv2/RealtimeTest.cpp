@@ -44,7 +44,8 @@ struct Case
 
 const Case kCases[] = {{0, 48000.0, 256}, {1, 48000.0, 64}, {0, 44100.0, 1024}, {1, 96000.0, 512}};
 
-// The first runs, a parameter sweep every run, a bypass switch and back, a
+// The first runs, a parameter sweep every run, Quality and Diffuse EQ
+// switches (the latency changes inside run), a bypass switch and back, a
 // transport stop and restart (the engine restarts inside run), run lengths
 // from 1 to 4096 frames, then the same instance on a second audio thread.
 // Under RealtimeSanitizer every run is a real-time context, which checks
@@ -92,6 +93,8 @@ HeapCounts RunLikeAHost(const Case& c)
             driver.elevation = static_cast<float>(k % 130 - 90);
             driver.sourceWidth = static_cast<float>(1 + k % 89);
             driver.gain = static_cast<float>(k % 24 - 12);
+            driver.quality = (k / 25) % 2 == 0 ? 1.0f : 0.0f;
+            driver.diffuseEq = (k / 10) % 2 == 0 ? 1.0f : 0.0f;
             driver.enabled = k >= 60 && k < 90 ? 0.0f : 1.0f;
             if (k == 120)
                 events.AddPosition(3, 0.0f, 1000 * k);  // stop

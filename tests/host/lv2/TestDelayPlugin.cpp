@@ -40,10 +40,17 @@ TestDelayPlugin* TestDelayPlugin::Last()
     return gLast;
 }
 
+int TestDelayPlugin::CurrentLatency() const
+{
+    if (highQualityLatency > 0 && ParamAt(CirraneParam::kQuality)->Value() == 1.0)
+        return highQualityLatency;
+    return BlockSize() < 1024 ? 2048 : 1024;
+}
+
 void TestDelayPlugin::PrepareProcessing()
 {
     std::lock_guard<RecursiveMutex> lock(Mutex());
-    ChangeLatency(BlockSize() < 1024 ? 2048 : 1024);
+    ChangeLatency(CurrentLatency());
     RestartProcessing();
 }
 
@@ -59,6 +66,8 @@ void TestDelayPlugin::ParameterChanged(int index)
     std::lock_guard<RecursiveMutex> lock(Mutex());
     if (paramEvents < kLogSize && ParamAt(index) != nullptr)
         paramLog[static_cast<size_t>(paramEvents++)] = {index, ParamAt(index)->Value()};
+    if (index == CirraneParam::kQuality && CurrentLatency() != LatencyFrames())
+        ChangeLatency(CurrentLatency());
 }
 
 void TestDelayPlugin::ProcessBlock(double** inputs, double** outputs, int nFrames)

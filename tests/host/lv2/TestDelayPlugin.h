@@ -55,6 +55,10 @@ public:
     // The most recently constructed instance that still exists, or null.
     static TestDelayPlugin* Last();
 
+    // When > 0, the latency at Quality High: a Quality change then changes the
+    // latency while the host runs, as the engine's does. Set before the first run.
+    int highQualityLatency = 0;
+
     int resets = 0;
     int blocks = 0;
     int largestBlock = 0;
@@ -65,6 +69,8 @@ public:
     std::array<int, kLogSize> blockLengths{};  // first kLogSize calls
 
 private:
+    int CurrentLatency() const;
+
     std::vector<double> mRing;  // kMaxDelay frames
     int mWrite = 0;
     mutable std::mutex mFileMutex;

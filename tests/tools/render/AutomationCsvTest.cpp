@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <utility>
+
 #include "tools/cirrane/AutomationCsv.h"
 
 TEST(AutomationCsv, ReadsEventsAndSkipsComments)
@@ -19,6 +22,28 @@ TEST(AutomationCsv, ReadsEventsAndSkipsComments)
     EXPECT_EQ(events[2].line, 7);
 }
 
+// Quality and Diffuse EQ by their options' names, their values by name (in any case) or number.
+TEST(AutomationCsv, ReadsTheSwitchesByNameAndTheirValuesByNameOrNumber)
+{
+    std::vector<AutomationEvent> events;
+    std::string error;
+    ASSERT_TRUE(ParseAutomationCsv("frame,parameter,value\n0,quality,classic\n10,quality,1\n20,diffuse-eq,Off\n"
+                                   "30,diffuse-eq,1\n40,quality,High\n",
+                                   events, error))
+        << error;
+    using Target = AutomationEvent::Target;
+    const std::pair<Target, double> expected[] = {
+        {Target::kQuality, 0.0},   {Target::kQuality, 1.0}, {Target::kDiffuseEq, 0.0},
+        {Target::kDiffuseEq, 1.0}, {Target::kQuality, 1.0},
+    };
+    ASSERT_EQ(events.size(), std::size(expected));
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        EXPECT_EQ(events[i].target, expected[i].first) << i;
+        EXPECT_EQ(events[i].value, expected[i].second) << i;
+    }
+}
+
 TEST(AutomationCsv, MalformedLinesAreNamed)
 {
     struct Case
@@ -33,7 +58,13 @@ TEST(AutomationCsv, MalformedLinesAreNamed)
         {"frame,parameter,value\nx,azimuth,1\n", "line 2: frame 'x'"},
         {"frame,parameter,value\n-5,azimuth,1\n", "line 2: frame '-5'"},
         {"frame,parameter,value\n10,azimuth,1\n5,gain,0\n", "line 3: frame 5 is before"},
-        {"frame,parameter,value\n0,pan,1\n", "line 2: unknown parameter 'pan'"},
+        {"frame,parameter,value\n0,pan,1\n",
+         "line 2: unknown parameter 'pan' (azimuth, elevation, width, gain, quality, diffuse-eq or bypass)"},
+        {"frame,parameter,value\n0,quality,0.5\n",
+         "line 2: value '0.5' for quality is not classic or high (or 0 or 1)"},
+        {"frame,parameter,value\n0,quality,medium\n", "line 2: value 'medium' for quality"},
+        {"frame,parameter,value\n0,diffuse-eq,2\n", "line 2: value '2' for diffuse-eq is not off or on (or 0 or 1)"},
+        {"frame,parameter,value\n0,diffuse_eq,1\n", "line 2: unknown parameter 'diffuse_eq'"},
         {"frame,parameter,value\n0,azimuth,200\n", "line 2: value '200' for azimuth"},
         {"frame,parameter,value\n0,gain,nan\n", "line 2: value 'nan'"},
         {"frame,parameter,value\n0,width,0.5\n", "line 2: value '0.5' for width"},

@@ -224,10 +224,10 @@ struct Case
     mode_t umask = 022;
 };
 
-// A saved state as the plug-in writes it: Azimuth, Elevation, SourceWidth, Gain, and a fifth value.
+// A saved state as the plug-in writes it: Azimuth, Elevation, SourceWidth, Gain, Quality, Diffuse EQ.
 std::string DefaultState()
 {
-    const double values[] = {0.0, 0.0, 1.0, 0.0, 0.0};
+    const double values[] = {0.0, 0.0, 1.0, 0.0, 1.0, 1.0};
     return std::string(reinterpret_cast<const char*>(values), sizeof values);
 }
 
@@ -286,7 +286,7 @@ TEST(OutputFiles, RefusedBeforeWritingOrReplacedKeepingModesAndLeavingNoTemporar
          {"out.wav", "preset.bin"},
          [](const std::string& f) {
              const std::string saved = Slurp(f + "/preset.bin");
-             ASSERT_EQ(saved.size(), 40u);
+             ASSERT_EQ(saved.size(), 48u);
              double azimuth = 0.0;
              std::memcpy(&azimuth, saved.data(), sizeof azimuth);
              EXPECT_EQ(azimuth, 90.0);

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/engine/hrtf/HrtfFixture.h"
 #include "tests/support/RunProgram.h"
@@ -15,7 +21,9 @@ namespace fs = std::filesystem;
 // `cirrane render` as a user runs it, on files.
 namespace
 {
-constexpr int kLatency = 2048;  // the default 512-frame blocks take the short-block path
+// At Classic quality (the first versions' rendering): the default 512-frame
+// blocks take the short-block path.
+constexpr int kLatency = 2048;
 
 class RenderCli : public ::testing::Test
 {
@@ -57,7 +65,7 @@ protected:
 TEST_F(RenderCli, ClickOnTheRightArrivesEarlierAndLouderOnTheRight)
 {
     const std::string out = PathOf("right.wav");
-    const ProgramRun run = Render(Click(), out, {"--azimuth", "90"});
+    const ProgramRun run = Render(Click(), out, {"--azimuth", "90", "--quality", "classic"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const AudioData audio = Read(out);
     ASSERT_EQ(audio.channels.size(), 2u);
@@ -74,19 +82,50 @@ TEST_F(RenderCli, ClickOnTheRightArrivesEarlierAndLouderOnTheRight)
     EXPECT_LE(rightOnset, 44100u + 260u);
 }
 
+// The latency `cirrane info` gives for a quality at the rate with blocks
+// shorter than the engine's; -1 when it names none.
+int InfoLatencyOfShortBlocks(const std::string& quality, int rate)
+{
+    const ProgramRun run = RunProgram(CIRRANE_TOOL, {"info", "--rate", std::to_string(rate)});
+    const size_t at = run.out.find("\n  " + quality + " ");
+    int longer = -1, shorter = -1;
+    if (run.exitCode != 0 || at == std::string::npos ||
+        std::sscanf(run.out.c_str() + at + 3 + quality.size(), "%d and %d frames", &longer, &shorter) != 2)
+        return -1;
+    return shorter;
+}
+
+// At either quality, --raw keeps the latency `cirrane info` reports (Classic
+// the first versions') at the start: the compensated output comes that much
+// later, after silence at Classic (High's time-aligned responses begin a
+// little before their latency).
 TEST_F(RenderCli, RawOutputIsShiftedByExactlyTheLatency)
 {
     const std::string in = WriteInput("noise.wav", {WhiteNoise(30000, 4, 0.3), WhiteNoise(30000, 5, 0.3)}, 48000);
-    ASSERT_EQ(Render(in, PathOf("aligned.wav"), {"--azimuth", "-30"}).exitCode, 0);
-    ASSERT_EQ(Render(in, PathOf("raw.wav"), {"--azimuth", "-30", "--raw"}).exitCode, 0);
-    const AudioData aligned = Read(PathOf("aligned.wav")), raw = Read(PathOf("raw.wav"));
-    ASSERT_EQ(raw.Frames(), 30000);
-    for (int c = 0; c < 2; ++c)
+    for (const std::string quality : {"Classic", "High"})
     {
-        for (size_t t = 0; t < kLatency; ++t)
-            ASSERT_EQ(raw.channels[c][t], 0.0) << t;
-        for (size_t t = 0; t + kLatency < 30000; ++t)
-            ASSERT_EQ(raw.channels[c][t + kLatency], aligned.channels[c][t]) << t;
+        SCOPED_TRACE(quality);
+        const int latency = InfoLatencyOfShortBlocks(quality, 48000);
+        ASSERT_GT(latency, 0);
+        if (quality == "Classic")
+        {
+            EXPECT_EQ(latency, kLatency);
+        }
+        const std::vector<std::string> options = {"--azimuth", "-30", "--quality", quality};
+        ASSERT_EQ(Render(in, PathOf("aligned.wav"), options).exitCode, 0);
+        std::vector<std::string> rawOptions = options;
+        rawOptions.push_back("--raw");
+        ASSERT_EQ(Render(in, PathOf("raw.wav"), rawOptions).exitCode, 0);
+        const AudioData aligned = Read(PathOf("aligned.wav")), raw = Read(PathOf("raw.wav"));
+        ASSERT_EQ(raw.Frames(), 30000);
+        const size_t shift = static_cast<size_t>(latency);
+        for (int c = 0; c < 2; ++c)
+        {
+            for (size_t t = 0; t < shift && quality == "Classic"; ++t)
+                ASSERT_EQ(raw.channels[c][t], 0.0) << t;
+            for (size_t t = 0; t + shift < 30000; ++t)
+                ASSERT_EQ(raw.channels[c][t + shift], aligned.channels[c][t]) << t;
+        }
     }
 }
 
@@ -98,8 +137,8 @@ TEST_F(RenderCli, BypassPassesTheInputAlignedByTheLatency)
 {
     const std::vector<double> noise = WhiteNoise(20000, 6, 0.5);
     const std::string in = WriteInput("mono.wav", {noise});
-    ASSERT_EQ(Render(in, PathOf("bypass.wav"), {"--bypass"}).exitCode, 0);
-    ASSERT_EQ(Render(in, PathOf("bypass-raw.wav"), {"--bypass", "--raw"}).exitCode, 0);
+    ASSERT_EQ(Render(in, PathOf("bypass.wav"), {"--bypass", "--quality", "classic"}).exitCode, 0);
+    ASSERT_EQ(Render(in, PathOf("bypass-raw.wav"), {"--bypass", "--raw", "--quality", "classic"}).exitCode, 0);
     const AudioData out = Read(PathOf("bypass.wav")), raw = Read(PathOf("bypass-raw.wav"));
     for (int c = 0; c < 2; ++c)
         for (size_t t = 0; t < noise.size(); ++t)
@@ -117,23 +156,140 @@ TEST_F(RenderCli, SavedStateRendersLikeTheOptionsItCameFrom)
     const std::string in = WriteInput("noise.wav", {WhiteNoise(20000, 7, 0.3)});
     const std::string state = PathOf("state.bin");
     ASSERT_EQ(Render(in, PathOf("a.wav"),
-                     {"--azimuth", "135", "--elevation", "-20", "--width", "30", "--gain", "-3", "--save-state", state})
+                     {"--azimuth", "135", "--elevation", "-20", "--width", "30", "--gain", "-3", "--quality", "classic",
+                      "--diffuse-eq", "off", "--save-state", state})
                   .exitCode,
               0);
-    ASSERT_EQ(fs::file_size(state), 40u);
+    // The six values in parameter order.
+    ASSERT_EQ(fs::file_size(state), 48u);
+    std::vector<double> values(6);
+    std::ifstream(state, std::ios::binary).read(reinterpret_cast<char*>(values.data()), 48);
+    EXPECT_EQ(values, (std::vector<double>{135.0, -20.0, 30.0, -3.0, 0.0, 0.0}));
     ASSERT_EQ(Render(in, PathOf("b.wav"), {"--state", state}).exitCode, 0);
     const AudioData a = Read(PathOf("a.wav")), b = Read(PathOf("b.wav"));
     for (int c = 0; c < 2; ++c)
         EXPECT_EQ(MaxAbsDiff(a.channels[c], b.channels[c]), 0.0);
 }
 
+// A state of the first versions (40 bytes; its fifth value, never set, 0)
+// renders as they rendered it: Classic quality, no Diffuse EQ.
+TEST_F(RenderCli, AFirstVersionsStateRendersAtClassicQuality)
+{
+    const std::string in = WriteInput("noise.wav", {WhiteNoise(20000, 10, 0.3)});
+    const std::string old = PathOf("old.bin");
+    const double values[] = {60.0, 10.0, 1.0, -3.0, 0.0};
+    std::ofstream(old, std::ios::binary).write(reinterpret_cast<const char*>(values), sizeof values);
+    ASSERT_EQ(Render(in, PathOf("old.wav"), {"--state", old, "--save-state", PathOf("now.bin")}).exitCode, 0);
+    ASSERT_EQ(
+        Render(in, PathOf("classic.wav"),
+               {"--azimuth", "60", "--elevation", "10", "--gain", "-3", "--quality", "classic", "--diffuse-eq", "off"})
+            .exitCode,
+        0);
+    const AudioData a = Read(PathOf("old.wav")), b = Read(PathOf("classic.wav"));
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(MaxAbsDiff(a.channels[c], b.channels[c]), 0.0);
+    std::vector<double> now(6);
+    std::ifstream(PathOf("now.bin"), std::ios::binary).read(reinterpret_cast<char*>(now.data()), 48);
+    EXPECT_EQ(now, (std::vector<double>{60.0, 10.0, 1.0, -3.0, 0.0, 0.0}));
+}
+
+// --quality and --diffuse-eq take their values' names in any case or their
+// numbers, and automation points of the same names set them as the options
+// do; anything else is one line naming the option, exit code 2, no file.
+TEST_F(RenderCli, QualityAndDiffuseEqByOptionAndByAutomation)
+{
+    const std::string in = WriteInput("noise.wav", {WhiteNoise(20000, 11, 0.3)});
+    struct Good
+    {
+        std::vector<std::string> options;
+        double quality, diffuseEq;
+    };
+    const Good good[] = {{{}, 1.0, 1.0},
+                         {{"--quality", "classic"}, 0.0, 1.0},
+                         {{"--quality", "High", "--diffuse-eq", "OFF"}, 1.0, 0.0},
+                         {{"--quality", "0", "--diffuse-eq", "1"}, 0.0, 1.0},
+                         {{"--quality", "1", "--diffuse-eq", "0"}, 1.0, 0.0}};
+    for (const Good& g : good)
+    {
+        SCOPED_TRACE(testing::PrintToString(g.options));
+        std::vector<std::string> options = g.options;
+        options.insert(options.end(), {"--save-state", PathOf("state.bin")});
+        const ProgramRun run = Render(in, PathOf("out.wav"), options);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::vector<double> values(6);
+        std::ifstream(PathOf("state.bin"), std::ios::binary).read(reinterpret_cast<char*>(values.data()), 48);
+        EXPECT_EQ(values[4], g.quality);
+        EXPECT_EQ(values[5], g.diffuseEq);
+    }
+
+    const std::string csv = PathOf("auto.csv");
+    std::ofstream(csv) << "frame,parameter,value\n0,quality,classic\n0,diffuse-eq,off\n";
+    ASSERT_EQ(Render(in, PathOf("automated.wav"), {"--automation", csv}).exitCode, 0);
+    ASSERT_EQ(Render(in, PathOf("options.wav"), {"--quality", "classic", "--diffuse-eq", "off"}).exitCode, 0);
+    const AudioData automated = Read(PathOf("automated.wav")), options = Read(PathOf("options.wav"));
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(MaxAbsDiff(automated.channels[c], options.channels[c]), 0.0);
+
+    const std::pair<std::vector<std::string>, const char*> bad[] = {
+        {{"--quality", "medium"}, "cirrane render: --quality takes classic or high (or 0 or 1), not 'medium'\n"},
+        {{"--quality", "2"}, "cirrane render: --quality takes classic or high (or 0 or 1), not '2'\n"},
+        {{"--quality", "0.5"}, "--quality takes classic or high"},
+        {{"--diffuse-eq", "yes"}, "cirrane render: --diffuse-eq takes off or on (or 0 or 1), not 'yes'\n"},
+    };
+    for (const auto& [options, says] : bad)
+    {
+        SCOPED_TRACE(testing::PrintToString(options));
+        const ProgramRun run = Render(in, PathOf("refused.wav"), options);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find(says), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_FALSE(fs::exists(PathOf("refused.wav")));
+    }
+}
+
+// A Quality switch during the input: the output keeps the compensation of
+// the input's start; up to the switch it is the unswitched render's, and when
+// the switch changes the latency, one warning line says by how much what
+// follows is shifted.
+TEST_F(RenderCli, AQualitySwitchDuringTheInputKeepsTheStartsCompensationAndSaysSo)
+{
+    const std::string in = WriteInput("noise.wav", {WhiteNoise(44100, 12, 0.3)});
+    const int high = InfoLatencyOfShortBlocks("High", 44100), classic = InfoLatencyOfShortBlocks("Classic", 44100);
+    ASSERT_GT(high, 0);
+    ASSERT_EQ(classic, kLatency);
+    const std::string csv = PathOf("switch.csv");
+    std::ofstream(csv) << "frame,parameter,value\n22050,quality,classic\n";
+    const ProgramRun run = Render(in, PathOf("switched.wav"), {"--automation", csv});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(Render(in, PathOf("high.wav"), {}).exitCode, 0);
+    const AudioData switched = Read(PathOf("switched.wav")), plain = Read(PathOf("high.wav"));
+    ASSERT_EQ(switched.Frames(), 44100);
+    // The switch takes effect with the 512-frame block holding its frame.
+    constexpr size_t kSwitchBlock = 22016;
+    for (int c = 0; c < 2; ++c)
+        for (size_t t = 0; t + static_cast<size_t>(high) < kSwitchBlock; ++t)
+            ASSERT_EQ(switched.channels[c][t], plain.channels[c][t]) << t;
+    if (high == classic)
+    {
+        EXPECT_EQ(run.err, "");
+        return;
+    }
+    const std::string warning = "cirrane render: warning: the latency changes from " + std::to_string(high) + " to " +
+                                std::to_string(classic) + " frames at frame " + std::to_string(kSwitchBlock) +
+                                " (a Quality switch); the output after it is " +
+                                std::to_string(std::abs(classic - high)) + " frames " +
+                                (classic > high ? "later" : "earlier") + ", not realigned\n";
+    EXPECT_EQ(run.err, warning);
+}
+
+// At Classic quality, the first versions' timing of a change.
 TEST_F(RenderCli, AutomationChangesGainAtItsFrame)
 {
     const std::string in = WriteInput("noise.wav", {WhiteNoise(88200, 8, 0.3)});
     const std::string csv = PathOf("auto.csv");
     std::ofstream(csv) << "frame,parameter,value\n# quieter after one second\n44100,gain,-12\n";
-    ASSERT_EQ(Render(in, PathOf("plain.wav")).exitCode, 0);
-    const ProgramRun run = Render(in, PathOf("auto.wav"), {"--automation", csv});
+    ASSERT_EQ(Render(in, PathOf("plain.wav"), {"--quality", "classic"}).exitCode, 0);
+    const ProgramRun run = Render(in, PathOf("auto.wav"), {"--automation", csv, "--quality", "classic"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const AudioData plain = Read(PathOf("plain.wav")), automated = Read(PathOf("auto.wav"));
     // The change lands at the start of the block holding frame 44100, and the
@@ -246,9 +402,11 @@ TEST_F(RenderCli, SofaFileIsTheShippedSetsSourceAndTheStateCarriesIt)
     const std::string sofa = PathOf("kemar.sofa");
     fs::copy_file(debianSet, sofa);
     const std::string in = Click();
-    ASSERT_EQ(Render(in, PathOf("shipped.wav"), {"--azimuth", "-60"}).exitCode, 0);
+    // At Classic quality: High's Diffuse EQ is the average of what each set covers, which differs.
+    ASSERT_EQ(Render(in, PathOf("shipped.wav"), {"--azimuth", "-60", "--quality", "classic"}).exitCode, 0);
     ProgramRun run =
-        Render(in, PathOf("sofa.wav"), {"--azimuth", "-60", "--hrtf", sofa, "--save-state", PathOf("state.bin")});
+        Render(in, PathOf("sofa.wav"),
+               {"--azimuth", "-60", "--quality", "classic", "--hrtf", sofa, "--save-state", PathOf("state.bin")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     // The shipped set is this file's import, stored as 16-bit data files; the
     // conversion's level calibration over the whole grid now interpolates
@@ -259,7 +417,7 @@ TEST_F(RenderCli, SofaFileIsTheShippedSetsSourceAndTheStateCarriesIt)
         EXPECT_LT(MaxAbsDiff(shipped.channels[c], chosen.channels[c]), 5e-3 * PeakAbs(shipped.channels[c])) << c;
 
     // The state names the file: it renders the same without --hrtf.
-    EXPECT_GT(fs::file_size(PathOf("state.bin")), 40u);
+    EXPECT_GT(fs::file_size(PathOf("state.bin")), 48u);
     run = Render(in, PathOf("again.wav"), {"--state", PathOf("state.bin")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");

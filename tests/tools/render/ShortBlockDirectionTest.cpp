@@ -12,11 +12,11 @@
 
 namespace fs = std::filesystem;
 
-// `cirrane render` with calls shorter than a block: each 1024-frame block
-// takes its direction from the call that brings its first sample. Rendered
-// with 1024-frame calls instead (the direct path, one block less latency,
-// which the tool trims either way), a change at that block's first frame
-// gives the same output.
+// `cirrane render` at Classic quality (the first versions' rendering) with
+// calls shorter than a block: each 1024-frame block takes its direction from
+// the call that brings its first sample. Rendered with 1024-frame calls
+// instead (the direct path, one block less latency, which the tool trims
+// either way), a change at that block's first frame gives the same output.
 namespace
 {
 constexpr int kBlock = 1024;
@@ -40,8 +40,8 @@ protected:
         const std::string csv = PathOf(name + ".csv");
         std::ofstream(csv) << "frame,parameter,value\n" << changeFrame << ",azimuth,90\n";
         const std::string out = PathOf(name + ".wav");
-        const ProgramRun run = RunProgram(CIRRANE_TOOL, {"render", mInput, out, "--quiet", "--block",
-                                                         std::to_string(callFrames), "--automation", csv});
+        const ProgramRun run = RunProgram(CIRRANE_TOOL, {"render", mInput, out, "--quiet", "--quality", "classic",
+                                                         "--block", std::to_string(callFrames), "--automation", csv});
         EXPECT_EQ(run.exitCode, 0) << run.err;
         AudioData audio;
         std::string error;

@@ -106,9 +106,9 @@ TEST_F(RenderStart, AClickAtTheFirstFramesComesOutAtFullLevelAtEveryBlockSize)
 }
 
 // --orbit turns from --azimuth, or from the Azimuth of a --state without it:
-// over the first 1024-frame block (the direction the engine takes first) it
-// renders what that Azimuth renders still, not what Azimuth 0 renders, and
-// half a second on it has moved away.
+// at Classic quality, over the first 1024-frame block (the direction the
+// engine takes first) it renders what that Azimuth renders still, not what
+// Azimuth 0 renders, and half a second on it has moved away.
 TEST_F(RenderStart, AnOrbitStartsAtTheStartingAzimuth)
 {
     const std::string in = WriteInput("noise.wav", WhiteNoise(44100, 12, 0.3));
@@ -125,15 +125,15 @@ TEST_F(RenderStart, AnOrbitStartsAtTheStartingAzimuth)
         {{"--state", state}, -120.0},
         {{"--state", state, "--azimuth", "45"}, 45.0},
     };
-    const auto atZero = Render(in, "zero.wav", {"--azimuth", "0"});
+    const auto atZero = Render(in, "zero.wav", {"--azimuth", "0", "--quality", "classic"});
     ASSERT_EQ(atZero.size(), 2u);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.azimuth);
         std::vector<std::string> options = c.options;
-        options.insert(options.end(), {"--orbit", "2"});
+        options.insert(options.end(), {"--orbit", "2", "--quality", "classic"});
         const auto orbit = Render(in, "orbit.wav", options);
-        const auto still = Render(in, "still.wav", {"--azimuth", std::to_string(c.azimuth)});
+        const auto still = Render(in, "still.wav", {"--azimuth", std::to_string(c.azimuth), "--quality", "classic"});
         ASSERT_EQ(orbit.size(), 2u);
         ASSERT_EQ(still.size(), 2u);
         EXPECT_LT(MaxDiffIn(orbit, still, 0, 1024), 1e-6);
