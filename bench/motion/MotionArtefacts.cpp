@@ -5,8 +5,6 @@
 // legitimately shifts and modulates the tone by a few hertz; everything more
 // than kGuardHz away from it counts as artefact.
 //   bench_motion [--hrtf DATA-FOLDER]
-#include <fftw3.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 
 #include "engine/plugin/CreateCirrane.h"
 #include "framework/IEffectBase.h"
+#include "tests/support/Spectra.h"
 #include "tools/cirrane/SignalRender.h"
 
 namespace
@@ -81,31 +80,6 @@ std::vector<std::vector<double>> Render(IEffectBase& plug, const RenderSettings&
         kSettleFrames);
 }
 
-// Energy more than kGuardHz from the tone against all of it, in dB, under a
-// 4-term Blackman-Harris window (side lobes 92 dB down).
-double ArtefactDb(const std::vector<double>& x, double toneHz)
-{
-    const int n = static_cast<int>(x.size());
-    std::vector<double> in(n);
-    for (int i = 0; i < n; ++i)
-    {
-        const double t = 2.0 * kPi * i / n;
-        in[i] = x[i] * (0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t));
-    }
-    std::vector<fftw_complex> spectrum(n / 2 + 1);
-    fftw_plan plan = fftw_plan_dft_r2c_1d(n, in.data(), spectrum.data(), FFTW_ESTIMATE);
-    fftw_execute(plan);
-    fftw_destroy_plan(plan);
-    double total = 0.0, away = 0.0;
-    for (int k = 0; k <= n / 2; ++k)
-    {
-        const double e = spectrum[k][0] * spectrum[k][0] + spectrum[k][1] * spectrum[k][1];
-        total += e;
-        if (std::fabs(k * static_cast<double>(kRate) / n - toneHz) > kGuardHz)
-            away += e;
-    }
-    return 10.0 * std::log10(std::max(away, 1e-300) / std::max(total, 1e-300));
-}
 }
 
 int main(int argc, char** argv)
@@ -138,7 +112,8 @@ int main(int argc, char** argv)
             for (double tone : tones)
             {
                 const auto out = Render(*plug, settings, tone);
-                std::printf(" %12.1f dB", std::max(ArtefactDb(out[0], tone), ArtefactDb(out[1], tone)));
+                std::printf(" %12.1f dB", std::max(EnergyAwayFromToneDb(out[0], kRate, tone, kGuardHz),
+                                                   EnergyAwayFromToneDb(out[1], kRate, tone, kGuardHz)));
             }
         }
         std::printf("\n");

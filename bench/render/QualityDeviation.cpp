@@ -31,8 +31,10 @@
 #include "engine/plugin/CreateCirrane.h"
 #include "engine/plugin/HeadModel.h"
 #include "tests/support/Signals.h"
+#include "tests/support/Spectra.h"
 #include "tests/support/TestHost.h"
 #include "tools/cirrane/AtomicFile.h"
+#include "tools/cirrane/PlotText.h"
 
 namespace
 {
@@ -99,45 +101,6 @@ Channels ClickResponse(Player& player, const Direction& d)
     return out;
 }
 
-// The span of a response above 1e-10 of its peak: the magnitude of the rest
-// differs by less than that, and the leading zeros shift only the phase.
-std::vector<double> Trimmed(const std::vector<double>& y)
-{
-    const double floor = 1e-10 * PeakAbs(y);
-    size_t first = 0, last = y.size();
-    while (first < last && std::fabs(y[first]) <= floor)
-        ++first;
-    while (last > first && std::fabs(y[last - 1]) <= floor)
-        --last;
-    return {y.begin() + static_cast<std::ptrdiff_t>(first), y.begin() + static_cast<std::ptrdiff_t>(last)};
-}
-
-// |H(f)| of a response, by its transform at f.
-double Magnitude(const std::vector<double>& h, double rate, double f)
-{
-    const std::complex<double> step = std::polar(1.0, -2.0 * kPi * f / rate);
-    std::complex<double> w = 1.0, sum = 0.0;
-    for (double x : h)
-    {
-        sum += x * w;
-        w *= step;
-    }
-    return std::abs(sum);
-}
-
-// Power in a twelfth of an octave around f, in dB (HighQualityTest's measure).
-double BandLevelDb(const std::vector<double>& h, double rate, double f)
-{
-    double power = 0.0;
-    constexpr int kPoints = 5;
-    for (int i = 0; i < kPoints; ++i)
-    {
-        const double g = f * std::pow(2.0, (i - (kPoints - 1) / 2.0) / (12.0 * (kPoints - 1)));
-        power += Magnitude(h, rate, g) * Magnitude(h, rate, g);
-    }
-    return 10.0 * std::log10(power / kPoints + 1e-30);
-}
-
 // Band centres every 1/24 octave from 100 Hz to kPlotTopHz: the bands overlap
 // by half, so no narrow feature falls between two.
 std::vector<double> Centres()
@@ -197,7 +160,7 @@ Render Measure(const PlatformContext& platform, double quality, double rate, con
         std::array<double, 2> dull{};
         for (int ear = 0; ear < 2; ++ear)
         {
-            const std::vector<double> h = Trimmed(out[ear]);
+            const std::vector<double> h = TrimmedResponse(out[ear], 1e-10);
             for (double f : centres)
                 bands[ear].push_back(f <= TopHz(rate, kPlotTopHz) ? BandLevelDb(h, rate, f) : std::nan(""));
             dull[ear] = kDullHz <= TopHz(rate, kTableTopHz) ? BandLevelDb(h, rate, kDullHz) : std::nan("");
@@ -274,12 +237,6 @@ std::string Hz(double f)
 // ---- Pictures -------------------------------------------------------------
 
 constexpr int kPictureWidth = 960, kPictureHeight = 480;
-constexpr const char* kFace = "DejaVu Sans";
-
-struct Rgb
-{
-    double r, g, b;
-};
 constexpr Rgb kInk{0.15, 0.15, 0.18}, kGrid{0.86, 0.87, 0.9};
 constexpr Rgb kRateColours[] = {{0.55, 0.55, 0.58}, {0.58, 0.36, 0.75}, {0.85, 0.3, 0.12},
                                 {0.13, 0.4, 0.8},   {0.1, 0.6, 0.45},   {0.85, 0.6, 0.05}};
@@ -294,24 +251,6 @@ struct Panel
     double X(double f) const { return x + std::log(f / fMin) / std::log(fMax / fMin) * w; }
     double Y(double v) const { return y + h - (v - yMin) / (yMax - yMin) * h; }
 };
-
-void SetColour(cairo_t* cr, Rgb c)
-{
-    cairo_set_source_rgb(cr, c.r, c.g, c.b);
-}
-
-// Text with its anchor: ax 0 left, 0.5 centre, 1 right; ay likewise from the top.
-void Text(cairo_t* cr, const std::string& s, double x, double y, double ax, double ay, double size = 12.0,
-          bool bold = false)
-{
-    cairo_select_font_face(cr, kFace, CAIRO_FONT_SLANT_NORMAL,
-                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, size);
-    cairo_text_extents_t e;
-    cairo_text_extents(cr, s.c_str(), &e);
-    cairo_move_to(cr, x - ax * e.x_advance, y - ay * size + size * 0.8);
-    cairo_show_text(cr, s.c_str());
-}
 
 // Grid lines and labels: frequencies at 100, 200, 500 ... 20k, dB every `step`.
 void Axes(cairo_t* cr, const Panel& p, double step, bool labelY)
@@ -330,7 +269,7 @@ void Axes(cairo_t* cr, const Panel& p, double step, bool labelY)
             SetColour(cr, kInk);
             char label[16];
             std::snprintf(label, sizeof label, f >= 1000.0 ? "%.0fk" : "%.0f", f >= 1000.0 ? f / 1000.0 : f);
-            Text(cr, label, p.X(f), p.y + p.h + 4, 0.5, 0.0, 11.0);
+            PlotText(cr, label, p.X(f), p.y + p.h + 4, 0.5, 0.0, 11.0);
         }
     for (double v = std::ceil(p.yMin / step) * step; v <= p.yMax + 1e-9; v += step)
     {
@@ -343,7 +282,7 @@ void Axes(cairo_t* cr, const Panel& p, double step, bool labelY)
             SetColour(cr, kInk);
             char label[16];
             std::snprintf(label, sizeof label, "%+.0f", v);
-            Text(cr, std::fabs(v) < 1e-9 ? "0" : label, p.x - 5, p.Y(v), 1.0, 0.5, 11.0);
+            PlotText(cr, std::fabs(v) < 1e-9 ? "0" : label, p.x - 5, p.Y(v), 1.0, 0.5, 11.0);
         }
     }
     SetColour(cr, kInk);
@@ -391,7 +330,7 @@ double LegendEntry(cairo_t* cr, double x, double y, Rgb colour, bool dashed, con
     cairo_stroke(cr);
     cairo_restore(cr);
     SetColour(cr, kInk);
-    Text(cr, label, x + 32, y, 0.0, 0.5, 12.0);
+    PlotText(cr, label, x + 32, y, 0.0, 0.5, 12.0);
     cairo_text_extents_t e;
     cairo_text_extents(cr, label.c_str(), &e);
     return x + 32 + e.x_advance + 22;
@@ -430,10 +369,10 @@ bool WritePicture(const std::string& path, const std::function<void(cairo_t*)>& 
 void DrawRates(cairo_t* cr, const std::vector<double>& centres, const std::vector<std::vector<Deviation>>& byQuality)
 {
     SetColour(cr, kInk);
-    Text(cr, "Deviation from the 44.1 kHz rendering of the same quality, worst of ten directions and both ears", 480,
-         10, 0.5, 0.0, 15.0, true);
-    Text(cr, "click through the plug-in, 1/12-octave bands, Diffuse EQ off; each rate up to 0.9 of its Nyquist", 480,
-         32, 0.5, 0.0, 12.0);
+    PlotText(cr, "Deviation from the 44.1 kHz rendering of the same quality, worst of ten directions and both ears",
+             480, 10, 0.5, 0.0, 15.0, true);
+    PlotText(cr, "click through the plug-in, 1/12-octave bands, Diffuse EQ off; each rate up to 0.9 of its Nyquist",
+             480, 32, 0.5, 0.0, 12.0);
     // Both panels on one scale, from -15 dB up to what the curves reach (3 to 12 dB).
     double top = 3.0;
     for (const std::vector<Deviation>& rates : byQuality)
@@ -448,12 +387,12 @@ void DrawRates(cairo_t* cr, const std::vector<double>& centres, const std::vecto
         for (size_t r = 0; r < byQuality[q].size(); ++r)
             Curve(cr, p, centres, byQuality[q][r].perCentre, kRateColours[r], false);
         SetColour(cr, kInk);
-        Text(cr, kQualities[q].name, p.x + p.w / 2, p.y - 22, 0.5, 0.0, 14.0, true);
-        Text(cr, "frequency, Hz", p.x + p.w / 2, p.y + p.h + 22, 0.5, 0.0, 12.0);
+        PlotText(cr, kQualities[q].name, p.x + p.w / 2, p.y - 22, 0.5, 0.0, 14.0, true);
+        PlotText(cr, "frequency, Hz", p.x + p.w / 2, p.y + p.h + 22, 0.5, 0.0, 12.0);
         cairo_save(cr);
         cairo_translate(cr, p.x - 42, p.y + p.h / 2);
         cairo_rotate(cr, -kPi / 2);
-        Text(cr, "deviation, dB", 0, 0, 0.5, 0.5, 12.0);
+        PlotText(cr, "deviation, dB", 0, 0, 0.5, 0.5, 12.0);
         cairo_restore(cr);
     }
     double x = 150;
@@ -585,12 +524,12 @@ void DrawEq(cairo_t* cr, const EqCurves& c)
     const Panel p{
         80, 80, 640, 330, 100.0, kPlotTopHz, std::floor(low / 6.0) * 6.0 - 3.0, std::ceil(high / 6.0) * 6.0 + 3.0};
     SetColour(cr, kInk);
-    Text(cr, "Diffuse-field average of the shipped set at 48 kHz, without and with the Diffuse EQ", 480, 10, 0.5, 0.0,
-         15.0, true);
-    Text(cr,
-         "power averaged over every grid direction and both ears, each row weighted by its solid angle; levels as "
-         "rendered",
-         480, 32, 0.5, 0.0, 12.0);
+    PlotText(cr, "Diffuse-field average of the shipped set at 48 kHz, without and with the Diffuse EQ", 480, 10, 0.5,
+             0.0, 15.0, true);
+    PlotText(cr,
+             "power averaged over every grid direction and both ears, each row weighted by its solid angle; levels as "
+             "rendered",
+             480, 32, 0.5, 0.0, 12.0);
     Axes(cr, p, 6.0, true);
     const Rgb plain{0.13, 0.4, 0.8}, equalised{0.85, 0.3, 0.12}, filter{0.1, 0.6, 0.45};
     const Rgb target{0.05, 0.3, 0.2};
@@ -599,11 +538,11 @@ void DrawEq(cairo_t* cr, const EqCurves& c)
     Curve(cr, p, c.hz, c.plain, plain, false, 2.0);
     Curve(cr, p, c.hz, c.equalised, equalised, false, 2.0);
     SetColour(cr, kInk);
-    Text(cr, "frequency, Hz", p.x + p.w / 2, p.y + p.h + 22, 0.5, 0.0, 12.0);
+    PlotText(cr, "frequency, Hz", p.x + p.w / 2, p.y + p.h + 22, 0.5, 0.0, 12.0);
     cairo_save(cr);
     cairo_translate(cr, p.x - 46, p.y + p.h / 2);
     cairo_rotate(cr, -kPi / 2);
-    Text(cr, "level, dB", 0, 0, 0.5, 0.5, 12.0);
+    PlotText(cr, "level, dB", 0, 0, 0.5, 0.5, 12.0);
     cairo_restore(cr);
 
     // The legend beside the panel, one entry a line.
@@ -613,7 +552,7 @@ void DrawEq(cairo_t* cr, const EqCurves& c)
     LegendEntry(cr, x, p.y + 12, plain, false, "average, EQ off");
     LegendEntry(cr, x, p.y + 40, equalised, false, "average, EQ on");
     LegendEntry(cr, x, p.y + 68, filter, false, "the equaliser");
-    Text(cr, taps, x + 32, p.y + 84, 0.0, 0.5, 11.0);
+    PlotText(cr, taps, x + 32, p.y + 84, 0.0, 0.5, 11.0);
     LegendEntry(cr, x, p.y + 112, target, true, "its design gain");
 }
 

@@ -11,16 +11,11 @@
 
 #include "tools/cirrane/AtomicFile.h"
 #include "tools/cirrane/HrtfPlot.h"
+#include "tools/cirrane/PlotText.h"
 
 namespace
 {
 constexpr int kWidth = 960, kHeight = 760;
-constexpr const char* kFace = "DejaVu Sans";
-
-struct Rgb
-{
-    double r, g, b;
-};
 constexpr Rgb kInk{0.15, 0.15, 0.18}, kGrid{0.86, 0.87, 0.9}, kLeft{0.13, 0.4, 0.8}, kRight{0.85, 0.3, 0.12};
 
 // A plotting area in pixels with its value ranges.
@@ -37,24 +32,6 @@ struct Panel
     }
     double Y(double v) const { return y + h - (v - yMin) / (yMax - yMin) * h; }
 };
-
-void SetColour(cairo_t* cr, Rgb c)
-{
-    cairo_set_source_rgb(cr, c.r, c.g, c.b);
-}
-
-// Text with its anchor: ax 0 left, 0.5 centre, 1 right; ay likewise from the top.
-void Text(cairo_t* cr, const std::string& s, double x, double y, double ax, double ay, double size = 12.0,
-          bool bold = false)
-{
-    cairo_select_font_face(cr, kFace, CAIRO_FONT_SLANT_NORMAL,
-                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, size);
-    cairo_text_extents_t e;
-    cairo_text_extents(cr, s.c_str(), &e);
-    cairo_move_to(cr, x - ax * e.x_advance, y - ay * size + size * 0.8);
-    cairo_show_text(cr, s.c_str());
-}
 
 std::string Number(double v)
 {
@@ -78,7 +55,7 @@ void GridX(cairo_t* cr, const Panel& p, double v, const std::string& label)
     cairo_line_to(cr, p.X(v), p.y + p.h);
     cairo_stroke(cr);
     SetColour(cr, kInk);
-    Text(cr, label, p.X(v), p.y + p.h + 4, 0.5, 0.0, 11.0);
+    PlotText(cr, label, p.X(v), p.y + p.h + 4, 0.5, 0.0, 11.0);
 }
 
 void GridY(cairo_t* cr, const Panel& p, double v, const std::string& label, bool rightSide)
@@ -88,7 +65,7 @@ void GridY(cairo_t* cr, const Panel& p, double v, const std::string& label, bool
     cairo_line_to(cr, p.x + p.w, p.Y(v));
     cairo_stroke(cr);
     SetColour(cr, kInk);
-    Text(cr, label, rightSide ? p.x + p.w + 5 : p.x - 5, p.Y(v), rightSide ? 0.0 : 1.0, 0.5, 11.0);
+    PlotText(cr, label, rightSide ? p.x + p.w + 5 : p.x - 5, p.Y(v), rightSide ? 0.0 : 1.0, 0.5, 11.0);
 }
 
 void Curve(cairo_t* cr, const Panel& p, int n, const std::function<double(int)>& xs,
@@ -136,7 +113,7 @@ void DrawInteraural(cairo_t* cr, const HrtfPlotSeries& s)
     for (int i = -2; i <= 2; ++i)
     {
         GridY(cr, time, t * i / 2, Number(t * i / 2), false);
-        Text(cr, Number(l * i / 2), level.x + level.w + 5, level.Y(l * i / 2), 0.0, 0.5, 11.0);
+        PlotText(cr, Number(l * i / 2), level.x + level.w + 5, level.Y(l * i / 2), 0.0, 0.5, 11.0);
     }
     Frame(cr, time);
     const int n = static_cast<int>(s.interaural.size());
@@ -147,11 +124,11 @@ void DrawInteraural(cairo_t* cr, const HrtfPlotSeries& s)
         cr, level, n, az, [&](int i) { return s.interaural[i].levelDb; }, kRight, false);
 
     SetColour(cr, kLeft);
-    Text(cr, "time difference, ms (right ear earlier: up)", time.x, time.y - 18, 0.0, 0.5, 12.0, true);
+    PlotText(cr, "time difference, ms (right ear earlier: up)", time.x, time.y - 18, 0.0, 0.5, 12.0, true);
     SetColour(cr, kRight);
-    Text(cr, "level difference, dB (right ear louder: up)", time.x + time.w, time.y - 18, 1.0, 0.5, 12.0, true);
+    PlotText(cr, "level difference, dB (right ear louder: up)", time.x + time.w, time.y - 18, 1.0, 0.5, 12.0, true);
     SetColour(cr, kInk);
-    Text(cr, "Azimuth, degrees", time.x + time.w / 2, time.y + time.h + 22, 0.5, 0.0, 12.0);
+    PlotText(cr, "Azimuth, degrees", time.x + time.w / 2, time.y + time.h + 22, 0.5, 0.0, 12.0);
 }
 
 void DrawMagnitudes(cairo_t* cr, const HrtfPlotSeries& s)
@@ -188,14 +165,14 @@ void DrawMagnitudes(cairo_t* cr, const HrtfPlotSeries& s)
                             : m.azimuth == -90 ? " (left)"
                                                : "";
         SetColour(cr, kInk);
-        Text(cr, "Azimuth " + Number(m.azimuth) + where, p.x, p.y - 16, 0.0, 0.5, 12.0, true);
+        PlotText(cr, "Azimuth " + Number(m.azimuth) + where, p.x, p.y - 16, 0.0, 0.5, 12.0, true);
     }
     SetColour(cr, kLeft);
-    Text(cr, "- - left ear", 80, 385, 0.0, 0.5, 12.0, true);
+    PlotText(cr, "- - left ear", 80, 385, 0.0, 0.5, 12.0, true);
     SetColour(cr, kRight);
-    Text(cr, "\u2014 right ear", 180, 385, 0.0, 0.5, 12.0, true);
+    PlotText(cr, "\u2014 right ear", 180, 385, 0.0, 0.5, 12.0, true);
     SetColour(cr, kInk);
-    Text(cr, "magnitude, dB, against frequency", 880, 385, 1.0, 0.5, 12.0);
+    PlotText(cr, "magnitude, dB, against frequency", 880, 385, 1.0, 0.5, 12.0);
 }
 
 cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length)
@@ -212,10 +189,10 @@ bool DrawHrtfPlotPng(const HrtfPlotSeries& series, const std::string& path, std:
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     SetColour(cr, kInk);
-    Text(cr,
-         "Both ears as the plug-in renders them: Elevation " + Number(series.elevation) + ", " +
-             Number(series.sampleRate) + " Hz",
-         kWidth / 2.0, 14, 0.5, 0.0, 15.0, true);
+    PlotText(cr,
+             "Both ears as the plug-in renders them: Elevation " + Number(series.elevation) + ", " +
+                 Number(series.sampleRate) + " Hz",
+             kWidth / 2.0, 14, 0.5, 0.0, 15.0, true);
     DrawInteraural(cr, series);
     DrawMagnitudes(cr, series);
     cairo_destroy(cr);

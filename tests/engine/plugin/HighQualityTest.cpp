@@ -1,18 +1,17 @@
 // The High quality rendering as a listener and a host meet it: the same
 // image at every rate, motion without steps, time-aligned output, and old
 // projects that keep the Classic sound.
-#include <fftw3.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstring>
 #include <vector>
 
 #include "engine/plugin/HeadModel.h"
 #include "tests/engine/plugin/CirraneFixture.h"
 #include "tests/support/Signals.h"
+#include "tests/support/Spectra.h"
 #include "tests/support/TestHost.h"
 
 namespace
@@ -48,46 +47,6 @@ Channels ClickResponse(Cirrane& plug, TestHost& host, const Direction& d, double
     return out;
 }
 
-// |H(f)| of a response, by its transform at f.
-double Magnitude(const std::vector<double>& h, double rate, double f)
-{
-    const std::complex<double> step = std::polar(1.0, -2.0 * kPi * f / rate);
-    std::complex<double> w = 1.0, sum = 0.0;
-    for (double x : h)
-    {
-        sum += x * w;
-        w *= step;
-    }
-    return std::abs(sum);
-}
-
-// Power in a twelfth of an octave around f, in dB: the response as a
-// listener hears it, robust to a notch's exact depth.
-double BandLevelDb(const std::vector<double>& h, double rate, double f)
-{
-    double power = 0.0;
-    constexpr int kPoints = 5;
-    for (int i = 0; i < kPoints; ++i)
-    {
-        const double g = f * std::pow(2.0, (i - (kPoints - 1) / 2.0) / (12.0 * (kPoints - 1)));
-        power += Magnitude(h, rate, g) * Magnitude(h, rate, g);
-    }
-    return 10.0 * std::log10(power / kPoints + 1e-30);
-}
-
-// The stretch that holds the response (the magnitude does not depend on
-// where it starts).
-std::vector<double> Trimmed(const std::vector<double>& y)
-{
-    const double floor = 1e-9 * PeakAbs(y);
-    size_t first = 0, last = y.size();
-    while (first < last && std::fabs(y[first]) <= floor)
-        ++first;
-    while (last > first && std::fabs(y[last - 1]) <= floor)
-        --last;
-    return {y.begin() + static_cast<std::ptrdiff_t>(first), y.begin() + static_cast<std::ptrdiff_t>(last)};
-}
-
 std::vector<double> Frequencies(double rate)
 {
     std::vector<double> f;
@@ -111,7 +70,7 @@ TEST(HighQuality, EveryRateGivesTheImageOfTheDataRate)
     {
         Channels both = ClickResponse(*reference, referenceHost.host, d);
         for (std::vector<double>& ear : both)
-            ear = Trimmed(ear);
+            ear = TrimmedResponse(ear, 1e-9);
         expected.push_back(both);
     }
 
@@ -126,7 +85,7 @@ TEST(HighQuality, EveryRateGivesTheImageOfTheDataRate)
         {
             Channels got = ClickResponse(*plug, player.host, kDirections[k]);
             for (std::vector<double>& ear : got)
-                ear = Trimmed(ear);
+                ear = TrimmedResponse(ear, 1e-9);
             for (int ear = 0; ear < 2; ++ear)
                 for (double f : Frequencies(rate))
                     worst = std::max(
@@ -220,28 +179,8 @@ TEST(HighQuality, AnOrbitingToneHasNoArtefactsAwayFromIt)
     }
     for (int ear = 0; ear < 2; ++ear)
     {
-        // Energy away from the tone against all of it, under a 4-term
-        // Blackman-Harris window (side lobes 92 dB down).
-        std::vector<double> x(kAnalysed);
-        for (int i = 0; i < kAnalysed; ++i)
-        {
-            const double t = 2.0 * kPi * i / kAnalysed;
-            x[i] = out[ear][kSettle + i] *
-                   (0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t));
-        }
-        std::vector<fftw_complex> spectrum(kAnalysed / 2 + 1);
-        fftw_plan plan = fftw_plan_dft_r2c_1d(kAnalysed, x.data(), spectrum.data(), FFTW_ESTIMATE);
-        fftw_execute(plan);
-        fftw_destroy_plan(plan);
-        double total = 0.0, away = 0.0;
-        for (int k = 0; k <= kAnalysed / 2; ++k)
-        {
-            const double e = spectrum[k][0] * spectrum[k][0] + spectrum[k][1] * spectrum[k][1];
-            total += e;
-            if (std::fabs(k * kRate / kAnalysed - kTone) > 100.0)
-                away += e;
-        }
-        EXPECT_LT(10.0 * std::log10(away / total), -60.0) << "ear " << ear;
+        const std::vector<double> analysed(out[ear].begin() + kSettle, out[ear].begin() + kSettle + kAnalysed);
+        EXPECT_LT(EnergyAwayFromToneDb(analysed, kRate, kTone, 100.0), -60.0) << "ear " << ear;
     }
 }
 
