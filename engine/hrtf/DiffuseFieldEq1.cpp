@@ -166,7 +166,15 @@ std::vector<double> TargetGain(const std::vector<double>& smoothed, double sampl
     const double highHz = std::min(DiffuseFieldEq1::kHighHoldHz, 0.9 * sampleRate / 2.0);
     const int low = std::clamp(static_cast<int>(std::ceil(DiffuseFieldEq1::kLowHoldHz / binHz)), 0, bins - 1);
     const int high = std::clamp(static_cast<int>(std::floor(highHz / binHz)), low, bins - 1);
-    std::fill(gain.begin(), gain.begin() + low, gain[static_cast<size_t>(low)]);
+    // Below the band, back to unity at DC along (f / low)^2 in dB: the bass
+    // the measurements lack is made up from 100 Hz on, without lifting rumble
+    // and offsets by the full boost.
+    const double lowLog = std::log(gain[static_cast<size_t>(low)]);
+    for (int k = 0; k < low; ++k)
+    {
+        const double t = static_cast<double>(k) / low;
+        gain[static_cast<size_t>(k)] = std::exp(lowLog * t * t);
+    }
     std::fill(gain.begin() + high + 1, gain.end(), gain[static_cast<size_t>(high)]);
     return gain;
 }

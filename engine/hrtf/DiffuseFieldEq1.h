@@ -40,11 +40,12 @@ struct AlignedGrid1
 // average power spectrum over every slot of the grid and both ears, each row
 // weighted by the solid angle of its 10-degree band (clipped to -90..90, so
 // the overhead row weighs its 5-degree cap) shared by its 360 slots, smoothed
-// in kSmoothingOctaves bands, inverted to a gain (at most kMaxBoostDb, held
-// constant below kLowHoldHz and above kHighHoldHz or 0.9 times Nyquist), and
+// in kSmoothingOctaves bands, inverted to a gain (at most kMaxBoostDb,
+// easing back to 0 dB at DC below kLowHoldHz, held constant above
+// kHighHoldHz or 0.9 times Nyquist), and
 // turned into a minimum-phase FIR through the real cepstrum. The FIR is the
 // shortest of a ladder of lengths whose magnitude stays within
-// kLengthToleranceDb of that gain from kFlatLowHz to kFlatHighHz (256 taps
+// kLengthToleranceDb of that gain from kFlatLowHz to kFlatHighHz (1024 taps
 // for the shipped set), faded out over its last quarter. Its level puts the
 // average at 0 dB: convolved with it, the average direction plays at the
 // input's level.

@@ -186,8 +186,8 @@ TEST(DiffuseFieldEq1, RowsWeighByTheirSolidAngle)
 }
 
 // A comb whose notches (40 dB deep) fall on the equaliser's bins is boosted
-// by at most kMaxBoostDb, and the gain is held below kLowHoldHz and above
-// kHighHoldHz.
+// by at most kMaxBoostDb; below kLowHoldHz the gain eases back to 0 dB at DC,
+// never beyond its value there, and above kHighHoldHz it is held.
 TEST(DiffuseFieldEq1, LimitsTheBoostAndHoldsTheEdges)
 {
     // Notches at odd multiples of 44100 / 2048 Hz.
@@ -202,8 +202,10 @@ TEST(DiffuseFieldEq1, LimitsTheBoostAndHoldsTheEdges)
     EXPECT_LE(most, DiffuseFieldEq1::kMaxBoostDb + 1e-9);
     EXPECT_NEAR(eq.TargetGainDb(notch), DiffuseFieldEq1::kMaxBoostDb, 1e-9);
     EXPECT_NEAR(eq.TargetGainDb(peak), -20.0 * std::log10(1.99), 0.01);
-    for (const double hz : {0.0, 10.0, 25.0, 40.0})
-        EXPECT_EQ(eq.TargetGainDb(hz), eq.TargetGainDb(DiffuseFieldEq1::kLowHoldHz)) << hz << " Hz";
+    EXPECT_NEAR(eq.TargetGainDb(0.0), 0.0, 1e-9) << "no gain at DC";
+    const double atLow = eq.TargetGainDb(DiffuseFieldEq1::kLowHoldHz);
+    for (const double hz : {10.0, 25.0, 40.0})
+        EXPECT_LE(std::fabs(eq.TargetGainDb(hz)), std::fabs(atLow) + 1e-9) << hz << " Hz";
     for (const double hz : {18100.0, 19000.0, 20000.0, 22050.0})
         EXPECT_EQ(eq.TargetGainDb(hz), eq.TargetGainDb(DiffuseFieldEq1::kHighHoldHz)) << hz << " Hz";
 }
