@@ -40,8 +40,9 @@ void IToggleCaptionControl::Step()
 
 void IToggleCaptionControl::OnMouseDown(int x, int y, const IMouseKeys& keys)
 {
-    // The base's: a right click opens the menu of values, an option click restores the default.
-    IControl::OnMouseDown(x, y, keys);
+    // The control's: a right click opens the menu of values, an option click
+    // restores the default. Not the caption's, whose left click opens the menu.
+    IControl::OnMouseDown(x, y, keys);  // NOLINT(bugprone-parent-virtual-call)
     if (keys.L && !keys.R && !keys.A)
         Step();
 }

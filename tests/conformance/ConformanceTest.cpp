@@ -222,7 +222,7 @@ TEST_P(HostConformance, MeasuredLatencyEqualsTheReportedLatencyAtEveryCallLength
                     const std::vector<float> ref(reference[c].begin(), reference[c].end());
                     EXPECT_EQ(PeakIndex(out[c]) - PeakIndex(ref), latency - referenceLatency);
                     EXPECT_LE(MaxShiftedDiff(out[c], reference[c], latency - referenceLatency), 1e-5);
-                    const size_t at = static_cast<size_t>(kEarly + latency);
+                    const size_t at = static_cast<size_t>(kEarly) + static_cast<size_t>(latency);
                     if (quality == kClassic)
                     {
                         const size_t onset = FirstAbove(out[c], 1e-4f);

@@ -52,8 +52,8 @@ TEST(State, DefaultChunkIsFortyEightLittleEndianBytes)
     // 1.0 = 0x3FF0000000000000, highest byte last: SourceWidth, Quality, Diffuse EQ.
     for (int slot : {2, 4, 5})
     {
-        expected[static_cast<size_t>(8 * slot + 6)] = 0xF0;
-        expected[static_cast<size_t>(8 * slot + 7)] = 0x3F;
+        expected[8 * static_cast<size_t>(slot) + 6] = 0xF0;
+        expected[8 * static_cast<size_t>(slot) + 7] = 0x3F;
     }
     EXPECT_EQ(Bytes(state), expected);
 
