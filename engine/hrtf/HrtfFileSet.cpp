@@ -201,7 +201,8 @@ std::string DescribeHrtfFolderCoverage(const HRTF& set)
     std::string text = "covers " + std::to_string(files) + " of " + std::to_string(kGridDirections) +
                        " grid directions with data files";
     if (files < kGridDirections)
-        text += ", the other " + std::to_string(kGridDirections - files) + " repeat the file of the azimuth below";
+        text += ", the other " + std::to_string(kGridDirections - files) +
+                " repeat the file of the azimuth below (Classic; High interpolates them)";
     return text;
 }
 

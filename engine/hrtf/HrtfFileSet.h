@@ -52,7 +52,7 @@ inline constexpr const char* kHrtfFolderMarker = "dummy.txt";
 bool IsHrtfDataFolder(const std::string& folder);
 // The coverage line of a set loaded from a data folder: "covers 368 of 2354
 // grid directions with data files, the other 1986 repeat the file of the
-// azimuth below".
+// azimuth below (Classic; High interpolates them)".
 std::string DescribeHrtfFolderCoverage(const HRTF& set);
 
 // How SOFA files are read into a set at sampleRate (Hz), with errors as

@@ -222,9 +222,9 @@ TEST_F(HrtfFileSet, LoadsADataFolderAsTheLoaderDoes)
     ASSERT_EQ(load.outcome, HrtfFileLoad::Outcome::kLoaded) << load.message;
     EXPECT_EQ(load.name, "resources");
     EXPECT_EQ(load.message, "");
-    EXPECT_EQ(
-        load.coverage,
-        "covers 368 of 2354 grid directions with data files, the other 1986 repeat the file of the azimuth below");
+    EXPECT_EQ(load.coverage,
+              "covers 368 of 2354 grid directions with data files, the other 1986 repeat the file of the azimuth below "
+              "(Classic; High interpolates them)");
     EXPECT_EQ(load.set->MeasuredDirections(), LoadHrtfSet(CIRRANE_RESOURCE_DIR)->MeasuredDirections());
 
     // A data folder the loader finds incomplete is refused as the plug-in refuses it.
