@@ -586,6 +586,37 @@ TEST_F(UiHostTest, APortEventRedrawsTheKnobWithinOnePollingInterval)
     EXPECT_TRUE(mEvents.empty()) << "a value from the host is not written back";
 }
 
+// The two switches added after the first versions live on the ports after
+// the notify port (mono: 11 and 12): a click on Quality writes there inside
+// a gesture, and a value the host sends there redraws Diffuse EQ.
+TEST_F(UiHostTest, TheSwitchesUseThePortsAfterTheNotifyPort)
+{
+    constexpr int kQualityX = 55, kQualityY = 335;
+    constexpr int kDiffuseL = 359, kDiffuseT = 328, kDiffuseR = 439, kDiffuseB = 343;
+    Instantiate();
+    FakeClick(mDisplay, kQualityX, kQualityY);
+    ASSERT_TRUE(PumpUntil([&] { return !mEvents.empty() && mEvents.back().kind == PortEvent::kTouchOff; }));
+    ASSERT_EQ(mEvents.size(), 3u);
+    EXPECT_EQ(mEvents[0].kind, PortEvent::kTouchOn);
+    EXPECT_EQ(mEvents[1].kind, PortEvent::kWrite);
+    EXPECT_EQ(mEvents[1].value, 0.0f) << "High to Classic";
+    for (const PortEvent& e : mEvents)
+        EXPECT_EQ(e.port, 11u);
+    const auto field = [&] {
+        const std::vector<uint32_t> all = Grab();
+        std::vector<uint32_t> part;
+        for (int y = kDiffuseT; y < kDiffuseB; ++y)
+            for (int x = kDiffuseL; x < kDiffuseR; ++x)
+                part.push_back(all[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)]);
+        return part;
+    };
+    const std::vector<uint32_t> on = field();
+    mEvents.clear();
+    SendPort(12, 0.0f);
+    EXPECT_TRUE(PumpUntil([&] { return field() != on; }));
+    EXPECT_TRUE(mEvents.empty()) << "showing a value writes nothing";
+}
+
 TEST_F(UiHostTest, TheHelpButtonHandsTheManualToTheDesktopOpener)
 {
     // A stand-in xdg-open first on PATH records its arguments.
