@@ -15,6 +15,7 @@
 
 #include "engine/hrtf/ResponseSource1.h"
 #include "engine/render/SpatialRenderer1.h"
+#include "tests/support/Signals.h"
 
 namespace
 {
@@ -79,11 +80,8 @@ void BM_DirectBlock(benchmark::State& state)
     SpatialRenderer1 renderer;
     renderer.Prepare(kRate, kN, false, length);
     renderer.SetSource(&source);
-    std::vector<double> in(kN), left(kN), right(kN);
-    std::mt19937 rng(3);
-    std::uniform_real_distribution<double> noise(-0.3, 0.3);
-    for (double& s : in)
-        s = noise(rng);
+    const std::vector<double> in = WhiteNoise<double>(kN, 3, 0.3);
+    std::vector<double> left(kN), right(kN);
     double* out[2] = {left.data(), right.data()};
     long block = 0;
     for (auto _ : state)
@@ -107,11 +105,8 @@ void BM_ShortBlockCalls(benchmark::State& state)
     SpatialRenderer1 renderer;
     renderer.Prepare(kRate, kCall, true, length);
     renderer.SetSource(&source);
-    std::vector<double> in(kCall), left(kCall), right(kCall);
-    std::mt19937 rng(3);
-    std::uniform_real_distribution<double> noise(-0.3, 0.3);
-    for (double& s : in)
-        s = noise(rng);
+    const std::vector<double> in = WhiteNoise<double>(kCall, 3, 0.3);
+    std::vector<double> left(kCall), right(kCall);
     double* out[2] = {left.data(), right.data()};
     std::vector<double> calls;
     calls.reserve(1 << 20);

@@ -121,17 +121,6 @@ double TopHz(double rate, double limit)
     return std::min(limit, 0.9 * rate / 2.0);
 }
 
-// The first crossing of a tenth of the peak, interpolated (as the aligned set places onsets).
-double OnsetFrames(const std::vector<double>& y)
-{
-    const double threshold = 0.1 * PeakAbs(y);
-    for (size_t i = 1; i < y.size(); ++i)
-        if (std::fabs(y[i]) >= threshold)
-            return static_cast<double>(i - 1) +
-                   (threshold - std::fabs(y[i - 1])) / (std::fabs(y[i]) - std::fabs(y[i - 1]));
-    return -1.0;
-}
-
 // One render's band levels: [direction][ear][centre], NaN above the rate's top.
 using Levels = std::vector<std::array<std::vector<double>, 2>>;
 
@@ -155,7 +144,7 @@ Render Measure(const PlatformContext& platform, double quality, double rate, con
         const Channels out = ClickResponse(player, kDirections[k]);
         if (k == 0)
             for (int ear = 0; ear < 2; ++ear)
-                r.onset[ear] = OnsetFrames(out[ear]);
+                r.onset[ear] = InterpolatedOnset(out[ear], 0.1);  // as the aligned set places onsets
         std::array<std::vector<double>, 2> bands;
         std::array<double, 2> dull{};
         for (int ear = 0; ear < 2; ++ear)
@@ -251,6 +240,18 @@ struct Panel
     double X(double f) const { return x + std::log(f / fMin) / std::log(fMax / fMin) * w; }
     double Y(double v) const { return y + h - (v - yMin) / (yMax - yMin) * h; }
 };
+
+// The frequency axis's title under the panel and yTitle turned up beside it,
+// offset pixels left of its edge.
+void AxisTitles(cairo_t* cr, const Panel& p, const char* yTitle, double offset)
+{
+    PlotText(cr, "frequency, Hz", p.x + p.w / 2, p.y + p.h + 22, 0.5, 0.0, 12.0);
+    cairo_save(cr);
+    cairo_translate(cr, p.x - offset, p.y + p.h / 2);
+    cairo_rotate(cr, -kPi / 2);
+    PlotText(cr, yTitle, 0, 0, 0.5, 0.5, 12.0);
+    cairo_restore(cr);
+}
 
 // Grid lines and labels: frequencies at 100, 200, 500 ... 20k, dB every `step`.
 void Axes(cairo_t* cr, const Panel& p, double step, bool labelY)
@@ -388,12 +389,7 @@ void DrawRates(cairo_t* cr, const std::vector<double>& centres, const std::vecto
             Curve(cr, p, centres, byQuality[q][r].perCentre, kRateColours[r], false);
         SetColour(cr, kInk);
         PlotText(cr, kQualities[q].name, p.x + p.w / 2, p.y - 22, 0.5, 0.0, 14.0, true);
-        PlotText(cr, "frequency, Hz", p.x + p.w / 2, p.y + p.h + 22, 0.5, 0.0, 12.0);
-        cairo_save(cr);
-        cairo_translate(cr, p.x - 42, p.y + p.h / 2);
-        cairo_rotate(cr, -kPi / 2);
-        PlotText(cr, "deviation, dB", 0, 0, 0.5, 0.5, 12.0);
-        cairo_restore(cr);
+        AxisTitles(cr, p, "deviation, dB", 42);
     }
     double x = 150;
     for (size_t r = 0; r < std::size(kRates); ++r)
@@ -538,12 +534,7 @@ void DrawEq(cairo_t* cr, const EqCurves& c)
     Curve(cr, p, c.hz, c.plain, plain, false, 2.0);
     Curve(cr, p, c.hz, c.equalised, equalised, false, 2.0);
     SetColour(cr, kInk);
-    PlotText(cr, "frequency, Hz", p.x + p.w / 2, p.y + p.h + 22, 0.5, 0.0, 12.0);
-    cairo_save(cr);
-    cairo_translate(cr, p.x - 46, p.y + p.h / 2);
-    cairo_rotate(cr, -kPi / 2);
-    PlotText(cr, "level, dB", 0, 0, 0.5, 0.5, 12.0);
-    cairo_restore(cr);
+    AxisTitles(cr, p, "level, dB", 46);
 
     // The legend beside the panel, one entry a line.
     const double x = p.x + p.w + 18;

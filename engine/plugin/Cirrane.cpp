@@ -132,7 +132,8 @@ void Cirrane::PrepareProcessing()
     ReserveWorkingBuffers();
     if (mAlignedRate != SampleRate() || !mAligned.plain)
         UseAligned(AcquireAligned(mHrtf, SampleRate()));
-    mRenderer->Prepare(SampleRate(), std::max(BlockSize(), kBlockLength), mShortBlocks, AlignedReserve(mAligned));
+    // Room for a set with longer responses chosen later, too.
+    mRenderer->Prepare(SampleRate(), std::max(BlockSize(), kBlockLength), mShortBlocks, 2 * AlignedLength(mAligned));
     SelectAlignedSource();
     // The bypass delay gets room for either rendering's latency, so that a
     // switch of Quality allocates nothing.

@@ -109,9 +109,8 @@ private:
         std::shared_ptr<const AlignedHrtf1> plain, equalised;
     };
     static AlignedPair AcquireAligned(const std::shared_ptr<const HRTF>& set, double rate);
-    // Response samples the renderer reserves for a pair, with room for a
-    // longer set chosen later.
-    static int AlignedReserve(const AlignedPair& aligned);
+    // Samples in the pair's longer responses.
+    static int AlignedLength(const AlignedPair& aligned);
     // Mutex held: the renderer takes the pair's response source for the equaliser switch.
     void UseAligned(AlignedPair aligned);
     void SelectAlignedSource();

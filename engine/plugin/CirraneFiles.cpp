@@ -112,11 +112,11 @@ void Cirrane::InstallHrtf(std::shared_ptr<const HRTF> set)
         mPlaysShippedSet.store(mHrtf == mShippedHrtf, std::memory_order_release);
         std::swap(mAligned, aligned);
         mAlignedRate = SampleRate();
-        if (AlignedReserve(mAligned) / 2 > mRenderer->ReservedResponseLength())
+        if (AlignedLength(mAligned) > mRenderer->ReservedResponseLength())
         {
-            // Longer responses than any before: the renderer makes room and starts again.
+            // Longer responses than there is room for: the renderer makes room and starts again.
             mRenderer->Prepare(SampleRate(), std::max(BlockSize(), kBlockLength), mShortBlocks,
-                               AlignedReserve(mAligned));
+                               2 * AlignedLength(mAligned));
             RestartProcessing();
         }
         SelectAlignedSource();

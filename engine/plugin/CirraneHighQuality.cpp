@@ -16,13 +16,13 @@ Cirrane::AlignedPair Cirrane::AcquireAligned(const std::shared_ptr<const HRTF>& 
     return {AcquireAlignedHrtf(set, rate, false), AcquireAlignedHrtf(set, rate, true)};
 }
 
-int Cirrane::AlignedReserve(const AlignedPair& aligned)
+int Cirrane::AlignedLength(const AlignedPair& aligned)
 {
     int length = 0;
     for (const auto& set : {aligned.plain, aligned.equalised})
         if (set)
             length = std::max(length, set->Length());
-    return 2 * length;
+    return length;
 }
 
 void Cirrane::UseAligned(AlignedPair aligned)
@@ -34,11 +34,7 @@ void Cirrane::UseAligned(AlignedPair aligned)
 void Cirrane::SelectAlignedSource()
 {
     std::lock_guard lock(Mutex());
-    const AlignedHrtf1* source = mDiffuseEq ? mAligned.equalised.get() : mAligned.plain.get();
-    // A set longer than the renderer has room for waits for the next preparation.
-    if (source && source->Length() > mRenderer->ReservedResponseLength())
-        source = nullptr;
-    mRenderer->SetSource(source);
+    mRenderer->SetSource(mDiffuseEq ? mAligned.equalised.get() : mAligned.plain.get());
 }
 
 void Cirrane::ProcessHighQuality(double** outputs, int nFrames, bool stopping)

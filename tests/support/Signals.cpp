@@ -149,3 +149,19 @@ size_t FirstAbove(const std::vector<float>& x, float threshold)
 {
     return IndexAbove(x, threshold);
 }
+
+double InterpolatedOnset(const std::vector<double>& x, double fraction)
+{
+    const double threshold = fraction * PeakAbs(x);
+    if (threshold <= 0.0)
+        return -1.0;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::fabs(x[i]) >= threshold)
+        {
+            if (i == 0)
+                return 0.0;
+            const double before = std::fabs(x[i - 1]);
+            return static_cast<double>(i - 1) + (threshold - before) / (std::fabs(x[i]) - before);
+        }
+    return -1.0;
+}

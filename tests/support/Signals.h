@@ -41,3 +41,6 @@ int PeakIndex(const std::vector<float>& x);
 // Index of the first sample whose magnitude exceeds threshold; x.size() when none does.
 size_t FirstAbove(const std::vector<double>& x, double threshold);
 size_t FirstAbove(const std::vector<float>& x, float threshold);
+// Where |x| first reaches fraction of its peak, interpolated linearly between
+// the two samples around it (frames); -1 for silence.
+double InterpolatedOnset(const std::vector<double>& x, double fraction);

@@ -239,14 +239,6 @@ TEST(HighQuality, SwitchingQualityRestartsAndReportsTheLatency)
 // places them: the first crossing of a tenth of the peak, interpolated.
 TEST(HighQuality, AClickArrivesAtTheReportedLatencyPlusTheInterauralDelay)
 {
-    const auto onset = [](const std::vector<double>& y) {
-        const double threshold = 0.1 * PeakAbs(y);
-        for (size_t i = 1; i < y.size(); ++i)
-            if (std::fabs(y[i]) >= threshold)
-                return static_cast<double>(i - 1) +
-                       (threshold - std::fabs(y[i - 1])) / (std::fabs(y[i]) - std::fabs(y[i - 1]));
-        return -1.0;
-    };
     const struct
     {
         double rate;
@@ -268,6 +260,7 @@ TEST(HighQuality, AClickArrivesAtTheReportedLatencyPlusTheInterauralDelay)
         const EarDelays delays = ComputeEarDelays(-c.direction.azimuth, -c.direction.elevation, c.width);
         const double interaural[2] = {delays.t0 - delays.centre, delays.t1 - delays.centre};
         for (int ear = 0; ear < 2; ++ear)
-            EXPECT_NEAR(onset(out[ear]), plug->LatencyFrames() + interaural[ear] * c.rate, 0.5) << "ear " << ear;
+            EXPECT_NEAR(InterpolatedOnset(out[ear], 0.1), plug->LatencyFrames() + interaural[ear] * c.rate, 0.5)
+                << "ear " << ear;
     }
 }
